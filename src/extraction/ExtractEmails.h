@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Finding e-mail addresses in one cell text.
+namespace tsl {
+
+// Called before each candidate so that the user interface can process pending events.
+using LetUiThrough = std::function<void()>;
+
+// The run-wide set of lower-cased addresses already found.
+class SeenAddresses {
+public:
+    bool Exists(const QString& key) const { return keys_.contains(key); }
+    void Add(const QString& key) { keys_.insert(key); }
+    qsizetype size() const { return keys_.size(); }
+
+private:
+    QSet<QString> keys_;
+};
+
+// The module-level set that the scanner and the extraction run share.
+SeenAddresses& seenAddresses();
+// Replaces it by a new, empty set.
+void renewSeenAddresses();
+
+// Replaces each of the 27 punctuation characters by one space; same length.
+QString BlankPunctuation(QString text);
+// Cuts at CR LF, tab, CR, LF and space; keeps the pieces holding both "@" and ".".
+QStringList SplitCandidates(const QString& blanked);
+// Whole-candidate match of the address pattern.
+bool IsValidEmail(const QString& candidate);
+
+// The new addresses in text, in order of first appearance, letter case kept. Adds their
+// keys to seenAddresses(). Errors go to the error report (ExtractEmails.ExtractEmailToArray).
+QStringList ExtractEmailToArray(const QString& text, const LetUiThrough& letUiThrough = {});
+
+}  // namespace tsl
