@@ -1,0 +1,15 @@
+#pragma once
+
+#include "sheets/OfficeSuite.h"
+
+#include <QString>
+
+namespace tsl {
+
+// The start-up check: true when the suite can be started and answers. Never reports.
+bool CheckOfficeSuite(OfficeSuite& suite) noexcept;
+
+// "Error -214878392" CR LF CR LF "LibreOffice is required ..." CR LF CR LF "Please email ..."
+QString officeSuiteMissingMessage();
+
+}  // namespace tsl

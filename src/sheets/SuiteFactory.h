@@ -1,0 +1,13 @@
+#pragma once
+
+#include "sheets/OfficeSuite.h"
+
+#include <memory>
+
+namespace tsl {
+
+// The real suite: a private, hidden LibreOffice process of our own, reached over UNO.
+// Nothing is started until the first connect().
+std::unique_ptr<OfficeSuite> createOfficeSuite();
+
+}  // namespace tsl
