@@ -35,5 +35,34 @@ TEST(RealSuiteWindow, StartExtractingReadsRealWorkbooksAndLeavesNoSuiteBehind) {
     }
 }
 
+TEST(RealSuiteWindow, ClosingMidRunEndsTheSuiteProcessAtOnce) {
+    TempSettings settings;
+    ScriptedDialogs dialogs;
+    RecordingReporter errors;
+    const std::unique_ptr<OfficeSuite> suite = createOfficeSuite();
+    Form1 form(*suite);
+    ASSERT_TRUE(form.Form_Load());
+    form.show();
+    form.AddFileToList(fixture("book.ods"));
+    form.AddFileToList(fixture("small.ods"));
+    // Arrives the first time the run lets the window work: while the first file is open.
+    bool midRun = false;
+    QMetaObject::invokeMethod(
+        &form,
+        [&] {
+            midRun = form.IsExtracting() && !ourSuiteProcesses().empty();
+            form.close();
+        },
+        Qt::QueuedConnection);
+    QTest::mouseClick(form.pushButton(2), Qt::LeftButton);
+    EXPECT_TRUE(midRun);
+    EXPECT_TRUE(form.isClosing());
+    EXPECT_FALSE(form.IsExtracting());
+    EXPECT_EQ(form.ResultCount(), 0);
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_TRUE(ourSuiteProcesses().empty());
+}
+
 }  // namespace
 }  // namespace tsl::test
