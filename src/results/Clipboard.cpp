@@ -15,10 +15,8 @@ bool attempt(F&& f) noexcept {
     }
 }
 
-void yieldOnce(const std::function<void()>& letUiThrough) {
-    if (letUiThrough) {
-        letUiThrough();
-    }
+bool goOn(const LetUiThrough& letUiThrough) {
+    return !letUiThrough || letUiThrough();
 }
 
 }  // namespace
@@ -40,13 +38,15 @@ bool SetClipboardText(ClipboardAccess& clipboard, const QString& text, int forma
     return false;
 }
 
-QString clipboardTextOf(const ListTable& list, const std::function<void()>& letUiThrough) {
+std::optional<QString> clipboardTextOf(const ListTable& list, const LetUiThrough& letUiThrough) {
     const int columns = list.columnCount();
     QList<qsizetype> width(columns, 0);
     for (int k = 1; k <= columns; ++k) {
         const int rows = list.rowCount();
         for (int r = 1; r <= rows; ++r) {
-            yieldOnce(letUiThrough);
+            if (!goOn(letUiThrough)) {
+                return std::nullopt;
+            }
             width[k - 1] = std::max(width[k - 1], list.text(r, k).size());
         }
     }
@@ -54,9 +54,13 @@ QString clipboardTextOf(const ListTable& list, const std::function<void()>& letU
     QString s;
     const int rows = list.rowCount();
     for (int r = 1; r <= rows; ++r) {
-        yieldOnce(letUiThrough);
+        if (!goOn(letUiThrough)) {
+            return std::nullopt;
+        }
         for (int k = 1; k <= columns; ++k) {
-            yieldOnce(letUiThrough);
+            if (!goOn(letUiThrough)) {
+                return std::nullopt;
+            }
             const QString t = list.text(r, k);
             s += t;
             if (width[k - 1] >= t.size()) {
@@ -76,13 +80,16 @@ QString clipboardTextOf(const ListTable& list, const std::function<void()>& letU
 }
 
 void CopyListToClipboard(const ListTable& list, ClipboardAccess& clipboard,
-                         const std::function<void()>& letUiThrough) {
+                         const LetUiThrough& letUiThrough) {
     if (list.rowCount() == 0) {
         return;
     }
-    const QString text = clipboardTextOf(list, letUiThrough);
+    const std::optional<QString> text = clipboardTextOf(list, letUiThrough);
+    if (!text) {
+        return;
+    }
     ClearClipboard(clipboard);
-    SetClipboardText(clipboard, text, 0);
+    SetClipboardText(clipboard, *text, 0);
 }
 
 }  // namespace tsl

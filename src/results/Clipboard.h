@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 namespace tsl {
 
@@ -28,11 +28,13 @@ bool SetClipboardText(ClipboardAccess& clipboard, const QString& text, int forma
 // The text a copy of `list` puts on the clipboard: one line per row, each cell padded with
 // blanks to its column's widest text and followed by a tab, the line's last tab and
 // trailing blanks removed, CR LF after every line. `letUiThrough` runs once per cell of
-// each pass and once per row. Reading a row that vanished throws.
-QString clipboardTextOf(const ListTable& list, const std::function<void()>& letUiThrough = {});
+// each pass and once per row; nullopt when it said stop. Reading a row that vanished throws.
+std::optional<QString> clipboardTextOf(const ListTable& list,
+                                       const LetUiThrough& letUiThrough = {});
 
-// Builds that text and puts it on the clipboard; with no rows the clipboard is not touched.
+// Builds that text and puts it on the clipboard. With no rows, or when the program ends
+// while the text is built, the clipboard is not touched.
 void CopyListToClipboard(const ListTable& list, ClipboardAccess& clipboard,
-                         const std::function<void()>& letUiThrough = {});
+                         const LetUiThrough& letUiThrough = {});
 
 }  // namespace tsl

@@ -4,7 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tsl {
+
+// Lets the window handle its pending events; false when the program is ending and the
+// work should stop where it is.
+using LetUiThrough = std::function<bool()>;
 
 // A list with rows and columns as the results outputs read it: 1-based rows and columns,
 // read live, so a row that vanished while an output was running makes the read throw.

@@ -53,7 +53,7 @@ QByteArray resultsFileBytes(ResultsLayout layout, const QStringList& texts) {
 }
 
 bool WriteResultsFile(Trap& trap, const QString& path, ResultsLayout layout,
-                      const ListTable& results, const std::function<void()>& letUiThrough) {
+                      const ListTable& results, const LetUiThrough& letUiThrough) {
     const ResultsFileLabels& label = resultsFileLabels(layout);
     // Dropping the object without commit() discards the temporary file.
     QSaveFile file(path);
@@ -68,11 +68,9 @@ bool WriteResultsFile(Trap& trap, const QString& path, ResultsLayout layout,
     QString line;
     const int n = results.rowCount();
     for (int i = 1; i <= n; ++i) {
-        if (!trap.step(label.letUiThrough, [&] {
-                if (letUiThrough) {
-                    letUiThrough();
-                }
-            })) {
+        bool goOn = true;
+        if (!trap.step(label.letUiThrough, [&] { goOn = !letUiThrough || letUiThrough(); }) ||
+            !goOn) {
             return false;
         }
         if (!trap.step(label.takeItem, [&] {

@@ -20,14 +20,15 @@ enum class ResultsLayout {
 QByteArray resultsFileBytes(ResultsLayout layout, const QStringList& texts);
 
 // Writes column 1 of every row of `results` to `path` in the given layout. The count is
-// taken once at the start; `letUiThrough` runs once per row before it is read.
+// taken once at the start; `letUiThrough` runs once per row before it is read, and when it
+// says the program is ending the save stops quietly, leaving any old file as it was.
 //
 // The bytes go to a temporary file in the target's folder that replaces the target only
 // when everything was written, so an old file survives any failure or interruption. The
 // first failing step is reported through `trap` under its line label and the save stops
 // there: one report, not one per remaining row. Returns true when the file was replaced.
 bool WriteResultsFile(Trap& trap, const QString& path, ResultsLayout layout,
-                      const ListTable& results, const std::function<void()>& letUiThrough);
+                      const ListTable& results, const LetUiThrough& letUiThrough);
 
 // Line labels of the steps, as the error report shows them.
 struct ResultsFileLabels {

@@ -48,25 +48,39 @@ class FakeClipboard final : public tsl::ClipboardAccess {
 
 TEST(ClipboardText, TwoColumnsArePaddedAndTabbed) {
     const tsl::StringTable list({{"AB", "X"}, {"ABCD", "YZ"}}, 2);
-    EXPECT_EQ(tsl::clipboardTextOf(list), "AB  \tX\r\nABCD\tYZ\r\n");
+    EXPECT_EQ(tsl::clipboardTextOf(list).value(), "AB  \tX\r\nABCD\tYZ\r\n");
 }
 
 TEST(ClipboardText, OneColumnIsOneAddressPerLineWithoutPadding) {
     const tsl::StringTable list(QStringList{"a@b.cd", "Longer.Name@example.org", "x@y.z"});
-    EXPECT_EQ(tsl::clipboardTextOf(list), "a@b.cd\r\nLonger.Name@example.org\r\nx@y.z\r\n");
+    EXPECT_EQ(tsl::clipboardTextOf(list).value(), "a@b.cd\r\nLonger.Name@example.org\r\nx@y.z\r\n");
 }
 
 // Only the tab after the last cell goes; an empty last cell still leaves the tab before it.
 TEST(ClipboardText, BlanksOfTheLastColumnNeverShowButInnerOnesStay) {
     const tsl::StringTable list({{"A", "", "Q"}, {"BBB", "LONG", ""}, {"C", "M", "RR"}}, 3);
-    EXPECT_EQ(tsl::clipboardTextOf(list), "A  \t    \tQ\r\nBBB\tLONG\t\r\nC  \tM   \tRR\r\n");
+    EXPECT_EQ(tsl::clipboardTextOf(list).value(),
+              "A  \t    \tQ\r\nBBB\tLONG\t\r\nC  \tM   \tRR\r\n");
 }
 
 TEST(ClipboardText, LetsTheWindowThroughPerCellInBothPassesAndPerRow) {
     const tsl::StringTable list({{"a", "b"}, {"c", "d"}, {"e", "f"}}, 2);
     int yields = 0;
-    tsl::clipboardTextOf(list, [&] { ++yields; });
+    tsl::clipboardTextOf(list, [&] {
+        ++yields;
+        return true;
+    });
     EXPECT_EQ(yields, 6 + 3 + 6);
+}
+
+TEST(CopyListToClipboard, ProgramEndingWhileBuildingLeavesTheClipboardAlone) {
+    FakeClipboard clip;
+    int yields = 0;
+    tsl::CopyListToClipboard(tsl::StringTable(QStringList{"a@b.cd", "e@f.gh"}), clip,
+                             [&] { return ++yields < 3; });
+    EXPECT_EQ(yields, 3);
+    EXPECT_EQ(clip.content, "before");
+    EXPECT_EQ(clip.clearAttempts + clip.setAttempts, 0);
 }
 
 TEST(CopyListToClipboard, PutsTheTextAsPlainTextAfterClearing) {

@@ -60,8 +60,10 @@ TEST_P(ResultsFileBytes, FileHoldsExactlyTheseBytes) {
     tsl::Trap trap("Form1.PushButton6_Click");
     int yields = 0;
 
-    EXPECT_TRUE(
-        tsl::WriteResultsFile(trap, path, c.layout, tsl::StringTable(c.texts), [&] { ++yields; }));
+    EXPECT_TRUE(tsl::WriteResultsFile(trap, path, c.layout, tsl::StringTable(c.texts), [&] {
+        ++yields;
+        return true;
+    }));
 
     EXPECT_EQ(readAll(path), c.bytes);
     EXPECT_EQ(tsl::resultsFileBytes(c.layout, c.texts), c.bytes);
@@ -245,6 +247,7 @@ TEST(ResultsFileFailure, ListEmptiedDuringTheSaveGivesOneReportAndKeepsTheOldFil
             if (++yields == 2) {
                 table.clear();  // "Clear Results" pressed while saving
             }
+            return true;
         }));
 
         ASSERT_EQ(rec.reports.size(), 1u);
@@ -269,6 +272,7 @@ TEST(ResultsFileInterrupted, FailingWindowTurnKeepsTheOldFileAndLeavesNoTemporar
                                            if (++yields == 3) {
                                                throw tsl::Error("Interrupted");
                                            }
+                                           return true;
                                        }));
 
     ASSERT_EQ(rec.reports.size(), 1u);
@@ -276,6 +280,27 @@ TEST(ResultsFileInterrupted, FailingWindowTurnKeepsTheOldFileAndLeavesNoTemporar
     EXPECT_EQ(rec.reports[0].description, "Interrupted");
     EXPECT_EQ(readAll(path), "old\r\n");
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"out.txt"});
+}
+
+// The window was closed while the save let it through: the save stops without a word.
+TEST(ResultsFileInterrupted, ProgramEndingStopsQuietlyAndKeepsTheOldFile) {
+    for (ResultsLayout layout : {ResultsLayout::Lines, ResultsLayout::CommaJoined}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.txt");
+        writeFile(path, "old\r\n");
+        RecordingReporter rec;
+        tsl::Trap trap("Form1.PushButton6_Click");
+        int yields = 0;
+
+        EXPECT_FALSE(tsl::WriteResultsFile(trap, path, layout,
+                                           tsl::StringTable(QStringList{"a@b.cd", "e@f.gh"}),
+                                           [&] { return ++yields < 2; }));
+
+        EXPECT_TRUE(rec.reports.empty());
+        EXPECT_EQ(yields, 2);
+        EXPECT_EQ(readAll(path), "old\r\n");
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{"out.txt"});
+    }
 }
 
 // The program ends in the middle of a save (the window was closed while it let events
@@ -298,6 +323,7 @@ TEST(ResultsFileInterruptedDeathTest, ProgramEndingMidWriteKeepsTheOldFile) {
                     if (++yields == 4000) {
                         ::_exit(7);
                     }
+                    return true;
                 });
                 ::_exit(0);
             },
