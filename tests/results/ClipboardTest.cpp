@@ -1,6 +1,6 @@
 #include "common/ErrorReport.h"
 #include "results/Clipboard.h"
-#include "support/PrintQString.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/ErrorReport.h"
 #include "results/ResultsFile.h"
-#include "support/PrintQString.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,66 @@
+#include "app/Hover.h"
+
+#include "app/Form1.h"
+
+#include <QEvent>
+#include <QPushButton>
+
+namespace tsl {
+
+namespace {
+
+// Watches mouse moves and passes every event on, so the lists' own handlers still run.
+class HoverWatch final : public QObject {
+  public:
+    HoverWatch(Form1& form, bool on) : QObject(&form), pointer_(form.pointer()), on_(on) {}
+
+    void watch(QWidget* w) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) {
+            on_ ? hoverOn(pointer_) : hoverOff(pointer_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    WindowPointer& pointer_;
+    bool on_;
+};
+
+}  // namespace
+
+void hoverOn(WindowPointer& pointer) {
+    if (!pointer.isBusy()) {
+        pointer.set(Pointer::Hand);
+    }
+}
+
+void hoverOff(WindowPointer& pointer) {
+    if (!pointer.isBusy()) {
+        pointer.set(Pointer::Default);
+    }
+}
+
+void wireHover(Form1& form) {
+    auto* on = new HoverWatch(form, true);
+    for (int n = 1; n <= 9; ++n) {
+        on->watch(form.pushButton(n));
+    }
+    auto* off = new HoverWatch(form, false);
+    off->watch(&form);
+    for (QWidget* list :
+         {static_cast<QWidget*>(form.listView1()), static_cast<QWidget*>(form.listView2())}) {
+        // The list's viewport, header and scroll bars are all "over the list".
+        off->watch(list);
+        for (QWidget* part : list->findChildren<QWidget*>()) {
+            off->watch(part);
+        }
+    }
+}
+
+}  // namespace tsl
