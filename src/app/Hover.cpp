@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace tsl {
@@ -12,7 +13,7 @@ namespace {
 // Watches mouse moves and passes every event on, so the lists' own handlers still run.
 class HoverWatch final : public QObject {
   public:
-    HoverWatch(Form1& form, bool on) : QObject(&form), pointer_(form.pointer()), on_(on) {}
+    HoverWatch(Form1& form, bool on) : QObject(&form), form_(form), on_(on) {}
 
     void watch(QWidget* w) {
         w->setMouseTracking(true);
@@ -21,14 +22,24 @@ class HoverWatch final : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseMove) {
-            on_ ? hoverOn(pointer_) : hoverOff(pointer_);
+        if (event->type() == QEvent::MouseMove && !passedUp(watched, event)) {
+            on_ ? hoverOn(form_.pointer()) : hoverOff(form_.pointer());
         }
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    WindowPointer& pointer_;
+    // A button ignores a move without a pressed button, and Qt then hands the move on to
+    // the window; that move is over the button, not over the background.
+    bool passedUp(QObject* watched, QEvent* event) const {
+        if (watched != &form_) {
+            return false;
+        }
+        const auto* move = static_cast<QMouseEvent*>(event);
+        return form_.childAt(move->position().toPoint()) != nullptr;
+    }
+
+    Form1& form_;
     bool on_;
 };
 

@@ -87,7 +87,6 @@ void SkinFramework::applyWindow(QWidget* window) {
     if (!window || !(options_ & kOptionApply)) {
         return;
     }
-    window->setAutoFillBackground(fillBackground_);
     window->setStyleSheet(sheet_);
     if (repolish_) {
         const QList<QWidget*> widgets = window->findChildren<QWidget*>() << window;
@@ -96,6 +95,10 @@ void SkinFramework::applyWindow(QWidget* window) {
             w->style()->polish(w);
             w->update();
         }
+    }
+    // Last: polishing with a style sheet resets it.
+    if (fillBackground_) {
+        window->setAutoFillBackground(true);
     }
 }
 

@@ -70,9 +70,10 @@ TEST_F(ClipboardButton, ResultsClearedDuringTheCopyReportLine106ThenTheHint) {
     loadedForm({"a@b.cd", "e@f.gh"});
     QGuiApplication::clipboard()->setText("before");
     bool cleared = false;
-    QObject::connect(form->listView2()->model(), &QAbstractItemModel::rowsRemoved,
-                     [&] { cleared = true; });
-    QTimer::singleShot(0, form.get(), [&] { form->pushButton(9)->click(); });
+    QTimer::singleShot(0, form.get(), [&] {
+        form->pushButton(9)->click();
+        cleared = form->ResultCount() == 0;
+    });
 
     form->pushButton(4)->click();
 

@@ -153,8 +153,9 @@ TEST_P(SaveButtons, ClosingTheWindowDuringTheSaveKeepsTheOldFileSilently) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TextAndComma, SaveButtons, ::testing::Values(kTextButton, kCommaButton),
-                         [](const auto& info) {
-                             return std::string("PushButton") + std::to_string(info.param.number);
+                         [](const auto& param_info) {
+                             return std::string("PushButton") +
+                                    std::to_string(param_info.param.number);
                          });
 
 }  // namespace

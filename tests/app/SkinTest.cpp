@@ -67,12 +67,13 @@ TEST_F(Skin, LabelsTakeTheButtonFaceButButtonsAndListsKeepTheirs) {
     putSkin();
     watchedEngine();
     auto* label = new QLabel("note", form.get());
-    const QPalette::ColorRole listRole = form->listView1()->backgroundRole();
-    const QPalette::ColorRole buttonRole = form->pushButton(1)->backgroundRole();
     ASSERT_TRUE(form->Form_Load());
     EXPECT_EQ(label->backgroundRole(), QPalette::Button);
-    EXPECT_EQ(form->listView1()->backgroundRole(), listRole);
-    EXPECT_EQ(form->pushButton(1)->backgroundRole(), buttonRole);
+    EXPECT_TRUE(label->autoFillBackground());
+    EXPECT_FALSE(form->listView1()->autoFillBackground());
+    EXPECT_FALSE(form->listView2()->autoFillBackground());
+    EXPECT_FALSE(form->pushButton(1)->autoFillBackground());
+    EXPECT_EQ(form->listView1()->viewport()->backgroundRole(), QPalette::Base);
 }
 
 // Each way the skin file can fail to count: the window keeps its look, no engine call.
@@ -126,7 +127,7 @@ TEST_P(SkinAbsent, WindowKeepsItsLookAndTheEngineIsNotCalled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SkinAbsent, ::testing::ValuesIn(kAbsent),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Skin, HiddenListNamingAnotherFileDoesNotHideTheSkin) {
     putSkin();
@@ -161,8 +162,8 @@ TEST(SkinEngine, ApplyWithoutTheOptionLeavesTheWindowAlone) {
 
 // The example skin shipped in docs/ is a style sheet the engine can load and apply.
 TEST_F(Skin, ExampleSkinFromTheDocsApplies) {
-    const QString example =
-        qEnvironmentVariable("TESSALOOM_TEST_DATA") + "/../../docs/example-skin.qss";
+    const QString example = QDir::cleanPath(qEnvironmentVariable("TESSALOOM_TEST_DATA") +
+                                            "/../../docs/example-skin.qss");
     ASSERT_TRUE(QFile::exists(example));
     QDir(programDir.path()).mkpath("x");
     ASSERT_TRUE(QFile::copy(example, skinPath()));
