@@ -45,14 +45,15 @@ class HoverWatch final : public QObject {
 
 }  // namespace
 
+// Setting the state touches every control, so a move that changes nothing sets nothing.
 void hoverOn(WindowPointer& pointer) {
-    if (!pointer.isBusy()) {
+    if (!pointer.isBusy() && pointer.state() != Pointer::Hand) {
         pointer.set(Pointer::Hand);
     }
 }
 
 void hoverOff(WindowPointer& pointer) {
-    if (!pointer.isBusy()) {
+    if (!pointer.isBusy() && pointer.state() != Pointer::Default) {
         pointer.set(Pointer::Default);
     }
 }
