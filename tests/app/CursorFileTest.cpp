@@ -1,5 +1,7 @@
 #include "app/CursorFile.h"
 
+#include "WindowFixture.h"
+
 #include "common/ErrorReport.h"
 
 #include <QFile>
@@ -64,7 +66,7 @@ TEST(CursorFile, ReadsAOneBitCursorWithMaskAndHotSpot) {
 }
 
 TEST(CursorFile, ReadsOurShippedHandCursor) {
-    QFile f(qEnvironmentVariable("TESSALOOM_BIN_DIR") + "/HAND-M.CUR");
+    QFile f(test::shippedFile("HAND-M.CUR"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const CursorPicture p = readCursorFile(f.readAll());
     EXPECT_EQ(p.image.size(), QSize(32, 32));

@@ -45,7 +45,7 @@ TEST_F(PointerStates, HandWithoutCursorFileShowsTheArrow) {
 }
 
 TEST_F(PointerStates, HandCursorFileBesideTheProgramIsLoadedWithItsHotSpot) {
-    const QString shipped = qEnvironmentVariable("TESSALOOM_BIN_DIR") + "/HAND-M.CUR";
+    const QString shipped = shippedFile("HAND-M.CUR");
     ASSERT_TRUE(QFile::copy(shipped, programDir.filePath("HAND-M.CUR"))) << shipped.toStdString();
     Form1& f = loadedForm();
     ASSERT_TRUE(f.pointer().hasHandCursor());

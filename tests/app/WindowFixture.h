@@ -8,6 +8,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempSettings.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,15 @@ class WindowTest : public ::testing::Test {
     FakeSuite suite;
     std::unique_ptr<Form1> form;
 };
+
+// A file that the build puts beside the program.
+inline QString shippedFile(const QString& name) {
+    QString bin = qEnvironmentVariable("TESSALOOM_BIN_DIR");
+    if (bin.isEmpty()) {
+        bin = QCoreApplication::applicationDirPath();
+    }
+    return bin + "/" + name;
+}
 
 inline QStringList texts(const ReportList& list) {
     QStringList out;
