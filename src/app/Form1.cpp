@@ -1,6 +1,9 @@
 #include "app/Form1.h"
 
 #include "app/AddFilesDialog.h"
+#include "app/ClipboardHandler.h"
+#include "app/Hover.h"
+#include "app/SaveHandlers.h"
 #include "app/ApplicationTitle.h"
 #include "app/CursorFile.h"
 #include "app/Dialogs.h"
@@ -36,6 +39,9 @@ Form1::Form1(OfficeSuite& suite, QWidget* parent)
         pushButton(n)->setEnabled(false);
     }
     // ---- Wiring of the other buttons: one line each. ----
+    wireSaveButtons(*this);
+    wireClipboardButton(*this);
+    wireHover(*this);
     // ---- End of wiring. ----
 }
 

@@ -1,0 +1,40 @@
+#include "app/ClipboardHandler.h"
+
+#include "app/Dialogs.h"
+#include "app/Form1.h"
+#include "app/ResultsListTable.h"
+#include "app/SystemClipboard.h"
+#include "common/ErrorReport.h"
+#include "results/Clipboard.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+
+namespace tsl {
+
+void copyResultsToClipboard(Form1& form) {
+    Trap trap(QStringLiteral("Form1.PushButton4_Click"));
+    trap.step(106, [&] {
+        CopyListToClipboard(ResultsListTable(*form.listView2()), systemClipboard(), [&form] {
+            if (form.isClosing()) {
+                return false;
+            }
+            QCoreApplication::processEvents();
+            return !form.isClosing();
+        });
+    });
+    if (form.isClosing()) {
+        return;
+    }
+    trap.step(108, [&] {
+        dialogs().message(&form, form.applicationTitle(), QString::fromLatin1(kCopiedMessage));
+    });
+}
+
+void wireClipboardButton(Form1& form) {
+    QObject::connect(form.pushButton(4), &QPushButton::clicked, &form,
+                     [&form] { copyResultsToClipboard(form); });
+    form.pushButton(4)->setEnabled(true);
+}
+
+}  // namespace tsl

@@ -1,0 +1,167 @@
+// Runs the real window under an X server with the real dialogs and boxes, answered the way
+// a user would: saves the results through "Save Results As Text File" and "Save As Comma
+// Delimited" (the second over an existing file, answering Yes), presses "Copy Results To
+// Clipboard", closes the box that follows, and then lets a separate program (xclip) read
+// the clipboard while this process keeps serving it from its event loop.
+#include "app/Form1.h"
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "support/FakeSuite.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "FAIL: %s\n", what);
+        ++failures;
+    }
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Answers the modal windows that come up, in order, like a user at the keyboard.
+class User {
+  public:
+    using Answer = std::function<void(QWidget*)>;
+    User() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != last_ && !answers_.empty()) {
+                last_ = modal;
+                Answer answer = std::move(answers_.front());
+                answers_.pop_front();
+                answer(modal);
+            }
+        });
+        timer_.start();
+    }
+    void then(Answer a) { answers_.push_back(std::move(a)); }
+    bool allAnswered() const { return answers_.empty(); }
+
+  private:
+    QTimer timer_;
+    std::deque<Answer> answers_;
+    QPointer<QWidget> last_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "FAIL: not running on an X server\n");
+        return 1;
+    }
+    QTemporaryDir home;
+    QTemporaryDir out;
+    tsl::settings::useFile(home.filePath("settings.ini"));
+    tsl::setProgramFolder(home.path());
+
+    tsl::test::FakeSuite suite;
+    tsl::Form1 form(suite);
+    if (!form.Form_Load()) {
+        std::fprintf(stderr, "FAIL: load sequence\n");
+        return 1;
+    }
+    form.show();
+    for (const char* a : {"first@example.org", "Second.Person@example.net", "x@y.io"}) {
+        form.appendResult(QString::fromLatin1(a));
+    }
+
+    User user;
+    QString saveTitle;
+    QString question;
+    QString hint;
+    const QString textFile = out.filePath("results");  // typed without an extension
+    const QString commaFile = out.filePath("comma.csv");
+    QFile::copy(QStringLiteral("/dev/null"), commaFile);  // already there: asks first
+
+    auto typeName = [&](const QString& path) {
+        return [&saveTitle, path](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog) {
+                return;
+            }
+            saveTitle = dialog->windowTitle();
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        };
+    };
+    user.then(typeName(textFile));
+    form.pushButton(6)->click();
+    check(contentOf(textFile) == "first@example.org\r\nSecond.Person@example.net\r\nx@y.io\r\n",
+          "text file");
+    check(!QFile::exists(textFile + QStringLiteral(".txt")), "no extension added");
+    check(saveTitle == QLatin1String("Save"), "save dialog title");
+
+    user.then(typeName(commaFile));
+    user.then([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    form.pushButton(3)->click();
+    check(question == QStringLiteral("Are you sure you wish to overwrite ") + commaFile +
+                          QStringLiteral(" ?"),
+          "overwrite question");
+    check(contentOf(commaFile) == "first@example.org,Second.Person@example.net,x@y.io\r\n",
+          "comma file");
+
+    user.then([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            hint = box->text();
+            box->accept();
+        }
+    });
+    form.pushButton(4)->click();
+    check(hint.startsWith(QLatin1String("Results have been copied to the clipboard.")),
+          "box after copying");
+    check(user.allAnswered(), "every dialog came up");
+
+    const QByteArray expected = "first@example.org\r\nSecond.Person@example.net\r\nx@y.io\r\n";
+    QProcess xclip;
+    QObject::connect(&xclip, &QProcess::finished, [&](int exitCode, QProcess::ExitStatus) {
+        const QByteArray got = xclip.readAllStandardOutput();
+        if (exitCode != 0) {
+            std::fprintf(stderr, "FAIL: xclip: %s\n", xclip.readAllStandardError().constData());
+            ++failures;
+        } else {
+            check(got == expected, "xclip read the copied results");
+            std::printf("xclip read %s\n", got.toPercentEncoding().constData());
+        }
+        app.quit();
+    });
+    QObject::connect(&xclip, &QProcess::errorOccurred, [&](QProcess::ProcessError) {
+        std::fprintf(stderr, "FAIL: cannot run xclip\n");
+        ++failures;
+        app.quit();
+    });
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    app.exec();
+    tsl::settings::useFile(QString());
+    return failures == 0 ? 0 : 1;
+}
