@@ -173,6 +173,53 @@ class Walk {
     bool stopped_ = false;
 };
 
+// FindFiles, optionally with the folder file rule applied, in one pass: one stat per
+// matching name (relative to the open folder) serves both the existence test and the
+// attributes, which keeps a large tree quick.
+QStringList listFiles(const QString& folder, const QString& pattern, bool applyRule) {
+    QStringList names;
+    const QString base = folder.isEmpty() ? QStringLiteral("/") : folder;
+    DirHandle dir(::opendir(QFile::encodeName(base).constData()));
+    if (!dir) {
+        return names;
+    }
+    const int fd = ::dirfd(dir.get());
+    while (const dirent* e = ::readdir(dir.get())) {
+        if (isDotOrDotDot(e->d_name) || e->d_type == DT_DIR) {
+            continue;
+        }
+        QString name;
+        if (!decodeName(e->d_name, name) || !MatchesPattern(name, pattern)) {
+            continue;
+        }
+        if (applyRule && name.startsWith(QLatin1Char('~'))) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        const bool pseudo = IsPseudoFileSystem(st.st_dev, JoinPath(base, name));
+        if (pseudo) {
+            continue;
+        }
+        if (applyRule) {
+            bool isLink = e->d_type == DT_LNK;
+            if (e->d_type == DT_UNKNOWN) {
+                struct stat lst {};
+                isLink = ::fstatat(fd, e->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(lst.st_mode);
+            }
+            if (AttributeBits(e->d_name, st.st_mode, isLink, pseudo) ==
+                (kAttrHidden | kAttrArchive)) {
+                continue;
+            }
+        }
+        names.append(name);
+    }
+    return names;
+}
+
 }  // namespace
 
 QString JoinPath(const QString& folder, const QString& name) {
@@ -212,25 +259,7 @@ bool HasOddCharacters(const QString& name) {
 }
 
 QStringList FindFiles(const QString& folder, const QString& pattern) {
-    QStringList names;
-    const QString base = folder.isEmpty() ? QStringLiteral("/") : folder;
-    DirHandle dir(::opendir(QFile::encodeName(base).constData()));
-    if (!dir) {
-        return names;
-    }
-    while (const dirent* e = ::readdir(dir.get())) {
-        if (isDotOrDotDot(e->d_name) || e->d_type == DT_DIR) {
-            continue;
-        }
-        QString name;
-        if (!decodeName(e->d_name, name) || !MatchesPattern(name, pattern)) {
-            continue;
-        }
-        if (IsExistingFile(JoinPath(base, name))) {
-            names.append(name);
-        }
-    }
-    return names;
+    return listFiles(folder, pattern, false);
 }
 
 bool PassesFolderFileRule(const QString& folder, const QString& name) {
@@ -279,10 +308,8 @@ QStringList CollectFolderFiles(const QString& folder, const QString& pattern,
     QStringList paths;
     for (const QString& f : std::as_const(folders)) {
         const QString dir = withoutTrailingSlash(f);
-        for (const QString& name : FindFiles(dir, pattern)) {
-            if (PassesFolderFileRule(dir, name)) {
-                paths.append(JoinPath(dir, name));
-            }
+        for (const QString& name : listFiles(dir, pattern, true)) {
+            paths.append(JoinPath(dir, name));
         }
     }
     return paths;

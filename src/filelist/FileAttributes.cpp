@@ -125,6 +125,28 @@ bool IsPseudoFileSystem(unsigned long long device, const QString& samplePath) no
     }
 }
 
+unsigned AttributeBits(const QByteArray& name, unsigned mode, bool isLink, bool pseudo) {
+    unsigned bits = 0;
+    if (name.startsWith('.') && name != "." && name != "..") {
+        bits |= kAttrHidden;
+    }
+    if (S_ISDIR(mode)) {
+        bits |= kAttrDirectory;
+    } else if (S_ISREG(mode)) {
+        bits |= kAttrArchive;
+    }
+    if ((mode & S_IWUSR) == 0) {
+        bits |= kAttrReadOnly;
+    }
+    if (pseudo) {
+        bits |= kAttrSystem;
+    }
+    if (isLink) {
+        bits |= kAttrReparsePoint;
+    }
+    return bits;
+}
+
 Attributes GetAttributes(const QString& path) noexcept {
     Attributes a;
     try {
@@ -137,30 +159,15 @@ Attributes GetAttributes(const QString& path) noexcept {
             return a;
         }
         a.ok = true;
-        struct stat lst {};
-        if (::lstat(native.constData(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-            a.bits |= kAttrReparsePoint;
-        }
         QByteArray trimmed = native;
         while (trimmed.size() > 1 && trimmed.endsWith('/')) {
             trimmed.chop(1);
         }
         const qsizetype slash = trimmed.lastIndexOf('/');
         const QByteArray name = slash < 0 ? trimmed : trimmed.mid(slash + 1);
-        if (name.startsWith('.') && name != "." && name != "..") {
-            a.bits |= kAttrHidden;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            a.bits |= kAttrDirectory;
-        } else if (S_ISREG(st.st_mode)) {
-            a.bits |= kAttrArchive;
-        }
-        if ((st.st_mode & S_IWUSR) == 0) {
-            a.bits |= kAttrReadOnly;
-        }
-        if (IsPseudoFileSystem(st.st_dev, path)) {
-            a.bits |= kAttrSystem;
-        }
+        struct stat lst {};
+        const bool isLink = ::lstat(native.constData(), &lst) == 0 && S_ISLNK(lst.st_mode);
+        a.bits = AttributeBits(name, st.st_mode, isLink, IsPseudoFileSystem(st.st_dev, path));
     } catch (...) {
         a = Attributes{};
     }

@@ -31,6 +31,10 @@ struct Attributes {
 
 Attributes GetAttributes(const QString& path) noexcept;
 
+// The same bits from what one stat() (links followed) of an entry called name told, for
+// callers that already hold it. isLink: the entry itself is a symbolic link.
+unsigned AttributeBits(const QByteArray& name, unsigned mode, bool isLink, bool pseudo);
+
 // A folder no one would mean to scan: one on a kernel pseudo file system. The root folder
 // of the whole tree never counts.
 bool IsProtectedFolder(const QString& path) noexcept;
