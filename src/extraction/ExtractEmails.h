@@ -14,12 +14,12 @@ using LetUiThrough = std::function<void()>;
 
 // The run-wide set of lower-cased addresses already found.
 class SeenAddresses {
-public:
+  public:
     bool Exists(const QString& key) const { return keys_.contains(key); }
     void Add(const QString& key) { keys_.insert(key); }
     qsizetype size() const { return keys_.size(); }
 
-private:
+  private:
     QSet<QString> keys_;
 };
 

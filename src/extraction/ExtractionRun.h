@@ -4,12 +4,14 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // "Start Extracting": every cell of every sheet of every listed file through the scanner.
 namespace tsl {
 
 // What the run needs from whoever starts it (the window, the command-line tool, tests).
 class RunHost {
-public:
+  public:
     virtual ~RunHost() = default;
     virtual int FileCount() = 0;
     virtual QString FileAt(int i) = 0;  // 1-based
@@ -26,15 +28,22 @@ public:
 };
 
 class ExtractionRun {
-public:
+  public:
+    // A block read from the suite never holds more cells than this.
+    static constexpr int64_t kMaxBlockCells = 100000;
+
     explicit ExtractionRun(OfficeSuite& suite) : suite_(suite) {}
-    // The click handler. Ignored while a run is going on.
+    // The click handler. Ignored while a run is going on. A failing file gets one error
+    // report (location "Form1.PushButton2_Click", the failing step's label) and the run
+    // goes on with the next file.
     void start(RunHost& host);
     bool IsExtracting() const { return isExtracting_; }
     // Number of files that failed in the last run.
     int failedFiles() const { return failedFiles_; }
 
-private:
+  private:
+    void processFile(RunHost& host, int i, int n);
+
     OfficeSuite& suite_;
     bool isExtracting_ = false;
     int failedFiles_ = 0;

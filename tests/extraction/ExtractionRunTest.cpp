@@ -1,0 +1,268 @@
+#include "common/ErrorReport.h"
+#include "extraction/ExtractEmails.h"
+#include "extraction/ExtractionRun.h"
+#include "support/FakeSuite.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using tsl::test::FakeSheet;
+using tsl::test::FakeSuite;
+
+struct RecordingReporter : tsl::ErrorReporter {
+    std::vector<tsl::ErrorReport> reports;
+    RecordingReporter() { tsl::setErrorReporter(this); }
+    ~RecordingReporter() override { tsl::setErrorReporter(nullptr); }
+    void report(const tsl::ErrorReport& r) override { reports.push_back(r); }
+};
+
+// A window stand-in: the file list, the results list, the pointer and the messages.
+struct Host : tsl::RunHost {
+    QStringList files;
+    QStringList results;
+    QStringList messages;
+    std::vector<bool> busyChanges;
+    int clears = 0;
+    int uiCalls = 0;
+    bool endingNow = false;
+    std::function<void()> onUi;
+
+    int FileCount() override { return static_cast<int>(files.size()); }
+    QString FileAt(int i) override { return files.at(i - 1); }
+    void clearResults() override {
+        ++clears;
+        results.clear();
+    }
+    void appendResult(const QString& a) override { results.append(a); }
+    void setBusy(bool b) override { busyChanges.push_back(b); }
+    void showMessage(const QString& t) override { messages.append(t); }
+    void letUiThrough() override {
+        ++uiCalls;
+        if (onUi) {
+            onUi();
+        }
+    }
+    bool ending() const override { return endingNow; }
+};
+
+class ExtractionRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override { tsl::renewSeenAddresses(); }
+    FakeSuite suite;
+    Host host;
+    RecordingReporter reporter;
+    tsl::ExtractionRun run{suite};
+};
+
+TEST_F(ExtractionRunTest, EmptyListOnlySaysNoFilesAdded) {
+    host.results = {"kept@example.com"};
+    run.start(host);
+    EXPECT_EQ(host.messages, QStringList{"No files added."});
+    EXPECT_EQ(host.results, QStringList{"kept@example.com"});
+    EXPECT_EQ(host.clears, 0);
+    EXPECT_TRUE(host.busyChanges.empty());
+    EXPECT_EQ(suite.connects, 0);
+    EXPECT_FALSE(run.IsExtracting());
+}
+
+TEST_F(ExtractionRunTest, OrderIsFilesSheetsRowsColumnsAndFirstCaseWins) {
+    suite.addWorkbook(
+        "/d/one.ods",
+        {FakeSheet{{"x", "Ann@Example.com"}, {"b1@example.org", "no at here"}},
+         FakeSheet{{"c@example.net d@example.net"}}, FakeSheet{{"", "", "e@example.com"}}});
+    suite.addWorkbook("/d/two.ods", {FakeSheet{{"ann@example.com", "f@example.com"}}});
+    host.files = {"/d/one.ods", "/d/two.ods"};
+    host.results = {"old@example.com"};
+    run.start(host);
+    EXPECT_EQ(host.results, (QStringList{"Ann@Example.com", "b1@example.org", "c@example.net",
+                                         "d@example.net", "e@example.com", "f@example.com"}));
+    EXPECT_EQ(host.messages, QStringList{"Done."});
+    EXPECT_EQ(host.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_EQ(suite.connects, 2);  // a connection per file
+    EXPECT_EQ(suite.closes, 2);
+    EXPECT_EQ(suite.openDocuments, 0);
+    EXPECT_EQ(tsl::seenAddresses().size(), 0);  // renewed at the end
+}
+
+TEST_F(ExtractionRunTest, LastUsedCellIsReadAndRepeatedFilesAddNothing) {
+    FakeSheet sheet(5, std::vector<QString>(3));
+    sheet[4][2] = "corner@example.com";  // used area ends at C5: 15 cells
+    suite.addWorkbook("/d/c5.ods", {sheet});
+    host.files = {"/d/c5.ods", "/d/c5.ods"};
+    run.start(host);
+    EXPECT_EQ(host.results, QStringList{"corner@example.com"});
+    EXPECT_EQ(suite.loads, 2);
+    EXPECT_EQ(suite.largestBlock, 15);
+
+    run.start(host);  // again: same list, not an empty one
+    EXPECT_EQ(host.results, QStringList{"corner@example.com"});
+    EXPECT_EQ(host.messages, (QStringList{"Done.", "Done."}));
+}
+
+TEST_F(ExtractionRunTest, OnlyCellsWithAtSignAreScanned) {
+    suite.addWorkbook("/d/a.ods", {FakeSheet{{"a.b c.d e.f", "g@h.ij k@l.mn", "plain"}}});
+    host.files = {"/d/a.ods"};
+    run.start(host);
+    EXPECT_EQ(host.uiCalls, 2);  // one per candidate of the one cell with "@"
+    EXPECT_EQ(host.results, (QStringList{"g@h.ij", "k@l.mn"}));
+}
+
+TEST_F(ExtractionRunTest, BigSheetsAreReadInBoundedBlocksInOrder) {
+    FakeSheet sheet(40001, std::vector<QString>(3));
+    sheet[0][0] = "first@example.com";
+    sheet[33333][2] = "middle@example.com";
+    sheet[33334][0] = "next@example.com";
+    sheet[40000][2] = "last@example.com";
+    suite.addWorkbook("/d/big.ods", {sheet});
+    host.files = {"/d/big.ods"};
+    run.start(host);
+    EXPECT_EQ(host.results, (QStringList{"first@example.com", "middle@example.com",
+                                         "next@example.com", "last@example.com"}));
+    EXPECT_LE(suite.largestBlock, tsl::ExtractionRun::kMaxBlockCells);
+    EXPECT_EQ(suite.blocksRead, 2);
+}
+
+TEST_F(ExtractionRunTest, FailingFilesGiveOneReportEachAndTheRunGoesOn) {
+    suite.addWorkbook("/d/good1.ods", {FakeSheet{{"a@example.com"}}});
+    suite.addUnloadable("/d/corrupt.ods");
+    suite.addNonSpreadsheet("/d/notes.txt");
+    suite.addNoDocument("/d/locked.ods");
+    suite.addWorkbook("/d/good2.ods", {FakeSheet{{"b@example.com"}}});
+    host.files = {"/d/good1.ods", "/d/corrupt.ods", "/d/missing.ods",
+                  "/d/notes.txt", "/d/locked.ods",  "/d/good2.ods"};
+    run.start(host);
+    EXPECT_EQ(host.results, (QStringList{"a@example.com", "b@example.com"}));
+    EXPECT_EQ(host.messages, QStringList{"Done."});
+    ASSERT_EQ(reporter.reports.size(), 4u);
+    const std::vector<std::pair<QString, int>> expected = {{"/d/corrupt.ods", 122},
+                                                           {"/d/missing.ods", 122},
+                                                           {"/d/notes.txt", 124},
+                                                           {"/d/locked.ods", 122}};
+    for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(reporter.reports[k].location, "Form1.PushButton2_Click");
+        EXPECT_EQ(reporter.reports[k].line, expected[k].second);
+        EXPECT_TRUE(reporter.reports[k].description.startsWith(expected[k].first + ": "))
+            << reporter.reports[k].description.toStdString();
+    }
+    EXPECT_EQ(run.failedFiles(), 4);
+    EXPECT_EQ(suite.openDocuments, 0);  // the non-spreadsheet was closed too
+    EXPECT_FALSE(run.IsExtracting());
+}
+
+TEST_F(ExtractionRunTest, DeadConnectionFailsOnlyItsFileAndKeepsWhatWasFound) {
+    FakeSheet sheet(3, std::vector<QString>(1));
+    sheet[0][0] = "x@example.com";
+    suite.addWorkbook("/d/1.ods", {FakeSheet{{"one@example.com"}}});
+    suite.addWorkbook("/d/2.ods", {FakeSheet{{"two@example.com"}}, sheet});
+    suite.addWorkbook("/d/3.ods", {FakeSheet{{"three@example.com"}}});
+    suite.addWorkbook("/d/4.ods", {FakeSheet{{"four@example.com"}}});
+    suite.connectionDiesAt(1, FakeSuite::DeathPoint::Connect);
+    suite.connectionDiesAt(2, FakeSuite::DeathPoint::Load);
+    suite.connectionDiesAt(3, FakeSuite::DeathPoint::Read);
+    host.files = {"/d/1.ods", "/d/2.ods", "/d/3.ods", "/d/4.ods"};
+    run.start(host);
+    EXPECT_EQ(host.results, QStringList{"four@example.com"});
+    ASSERT_EQ(reporter.reports.size(), 3u);
+    EXPECT_EQ(reporter.reports[0].line, 118);
+    EXPECT_EQ(reporter.reports[1].line, 122);
+    EXPECT_EQ(reporter.reports[2].line, 136);
+    EXPECT_EQ(host.messages, QStringList{"Done."});
+}
+
+TEST_F(ExtractionRunTest, AddressesBeforeAFailureStay) {
+    // The second sheet dies while being read; the first sheet's address stays.
+    suite.addWorkbook("/d/1.ods",
+                      {FakeSheet{{"kept@example.com"}}, FakeSheet{{"lost@example.com"}}});
+    int blocks = 0;
+    suite.onReadBlock([&] {
+        if (++blocks == 1) {
+            return;
+        }
+        throw tsl::SuiteError("Sheet vanished");
+    });
+    host.files = {"/d/1.ods"};
+    run.start(host);
+    EXPECT_EQ(host.results, QStringList{"kept@example.com"});
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].description, "/d/1.ods: Sheet vanished");
+    EXPECT_EQ(suite.openDocuments, 0);
+}
+
+TEST_F(ExtractionRunTest, SecondStartFromInsideTheRunIsIgnored) {
+    suite.addWorkbook("/d/1.ods", {FakeSheet{{"a@example.com b@example.com"}}});
+    host.files = {"/d/1.ods"};
+    int inner = 0;
+    host.onUi = [&] {
+        EXPECT_TRUE(run.IsExtracting());
+        ++inner;
+        run.start(host);  // a second click while running
+    };
+    run.start(host);
+    EXPECT_EQ(inner, 2);
+    EXPECT_EQ(host.messages, QStringList{"Done."});
+    EXPECT_EQ(host.clears, 1);
+    EXPECT_EQ(suite.loads, 1);
+    EXPECT_EQ(host.results, (QStringList{"a@example.com", "b@example.com"}));
+}
+
+TEST_F(ExtractionRunTest, ClearResultsDuringTheRunKeepsAppendingAfterIt) {
+    suite.addWorkbook("/d/1.ods", {FakeSheet{{"a@example.com", "b@example.com"}}});
+    host.files = {"/d/1.ods"};
+    host.onUi = [&] {
+        if (host.results.size() == 1) {
+            host.results.clear();
+        }
+    };
+    run.start(host);
+    EXPECT_EQ(host.results, QStringList{"b@example.com"});
+}
+
+TEST_F(ExtractionRunTest, EndingStopsAtOnceAndSilently) {
+    suite.addWorkbook(
+        "/d/1.ods", {FakeSheet{{"a@example.com", "b@example.com c@example.com", "x@example.com"}}});
+    suite.addWorkbook("/d/2.ods", {FakeSheet{{"d@example.com"}}});
+    host.files = {"/d/1.ods", "/d/2.ods"};
+    host.onUi = [&] {
+        if (host.uiCalls == 2) {
+            host.endingNow = true;  // the window is being closed
+        }
+    };
+    run.start(host);
+    EXPECT_EQ(host.results, QStringList{"a@example.com"});
+    EXPECT_EQ(host.uiCalls, 2);
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_EQ(suite.loads, 1);
+    EXPECT_EQ(suite.openDocuments, 0);
+    EXPECT_FALSE(run.IsExtracting());
+}
+
+TEST_F(ExtractionRunTest, EndingDuringALoadStopsBeforeReading) {
+    suite.addWorkbook("/d/1.ods", {FakeSheet{{"a@example.com"}}});
+    suite.addWorkbook("/d/2.ods", {FakeSheet{{"b@example.com"}}});
+    host.files = {"/d/1.ods", "/d/2.ods"};
+    suite.onOpen([&](const QString&) { host.endingNow = true; });
+    run.start(host);
+    EXPECT_TRUE(host.results.isEmpty());
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_EQ(suite.loads, 1);
+    EXPECT_EQ(suite.openDocuments, 0);
+}
+
+TEST_F(ExtractionRunTest, FileAddedDuringTheRunIsNotProcessed) {
+    suite.addWorkbook("/d/1.ods", {FakeSheet{{"a@example.com"}}});
+    suite.addWorkbook("/d/2.ods", {FakeSheet{{"b@example.com"}}});
+    host.files = {"/d/1.ods"};
+    host.onUi = [&] { host.files.append("/d/2.ods"); };
+    run.start(host);
+    EXPECT_EQ(host.results, QStringList{"a@example.com"});
+    EXPECT_EQ(suite.loads, 1);
+}
+
+}  // namespace
