@@ -3,6 +3,8 @@
 #include "app/AddFilesDialog.h"
 #include "app/ApplicationTitle.h"
 #include "app/CursorFile.h"
+#include "app/DragDrop.h"
+#include "app/FolderScanHandler.h"
 #include "app/Dialogs.h"
 #include "app/SampleFiles.h"
 #include "app/Skin.h"
@@ -35,6 +37,9 @@ Form1::Form1(OfficeSuite& suite, QWidget* parent)
         pushButton(n)->setEnabled(false);
     }
     // ---- Wiring of the other buttons: one line each. ----
+    wireFolderScan(*this);
+    wireDragDrop(*this);
+    wireSampleFiles(*this);
     // ---- End of wiring. ----
 }
 
