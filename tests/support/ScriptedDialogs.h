@@ -75,7 +75,14 @@ class ScriptedDialogs final : public Dialogs {
     std::optional<QString> inputText(QWidget* owner, const QString& title, const QString& prompt,
                                      const QString& defaultText) override {
         record({Kind::Input, title, prompt, defaultText, MessageIcon::None, {}, -1, owner});
-        return take(inputs, std::optional<QString>(), "input box");
+        if (inputs.empty()) {
+            ADD_FAILURE() << "unexpected input box";
+            return std::nullopt;
+        }
+        const bool given = inputs.front().has_value();
+        const QString text = inputs.front().value_or(QString());
+        inputs.pop_front();
+        return given ? std::optional<QString>(text) : std::nullopt;
     }
 
     QStringList openFiles(QWidget* owner, const QString& title, const QList<FileFilter>& filters,

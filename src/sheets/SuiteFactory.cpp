@@ -1,0 +1,30 @@
+#include "sheets/SuiteFactory.h"
+
+#ifdef TESSALOOM_HAVE_UNO
+#include "sheets/uno/UnoSuite.h"
+#endif
+
+namespace tsl {
+
+#ifndef TESSALOOM_HAVE_UNO
+namespace {
+// Built without the suite's SDK: every connection fails.
+class MissingSuite final : public OfficeSuite {
+  public:
+    std::unique_ptr<ServiceManager> connect() override {
+        throw SuiteError(QStringLiteral("This build has no office suite support."));
+    }
+    void shutdown() override {}
+};
+}  // namespace
+#endif
+
+std::unique_ptr<OfficeSuite> createOfficeSuite() {
+#ifdef TESSALOOM_HAVE_UNO
+    return std::make_unique<uno::UnoSuite>();
+#else
+    return std::make_unique<MissingSuite>();
+#endif
+}
+
+}  // namespace tsl

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace tsl {
+
+// One suite process of our own: headless, private profile, own pipe, own process group.
+class SuiteProcess {
+  public:
+    SuiteProcess() = default;
+    ~SuiteProcess();
+    SuiteProcess(const SuiteProcess&) = delete;
+    SuiteProcess& operator=(const SuiteProcess&) = delete;
+
+    // Starts binary listening on pipeName with the profile folder profileDir.
+    // Throws SuiteError when it cannot be started.
+    void start(const QString& binary, const QString& profileDir, const QString& pipeName);
+
+    bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // True while the process has not ended; once it has, exitCode() tells how.
+    bool alive();
+    // The exit status once the process ended (-1 while running, 128+n on signal n).
+    int exitCode() const { return exitCode_; }
+
+    // Kills the whole process group and reaps it; removes the pipe's socket file.
+    void kill() noexcept;
+
+    // Sends SIGKILL to the process group without reaping (safe from another thread).
+    static void killGroup(pid_t pgid) noexcept;
+
+    // The socket file the suite's pipe listens on (left behind by a killed suite).
+    static QString pipeSocketPath(const QString& pipeName);
+
+  private:
+    pid_t pid_ = 0;
+    int exitCode_ = -1;
+    QString pipeName_;
+};
+
+}  // namespace tsl

@@ -1,0 +1,79 @@
+#include "sheets/SuiteProfile.h"
+
+#include "sheets/OfficeSuite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace tsl {
+
+namespace {
+constexpr int kProfileSlots = 32;
+}
+
+QString SuiteProfile::baseFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/Brovantis/Tessaloom");
+}
+
+SuiteProfile::SuiteProfile() {
+    const QString base = baseFolder();
+    if (!QDir().mkpath(base)) {
+        throw SuiteError(QStringLiteral("Cannot create the folder %1").arg(base));
+    }
+    for (int slot = 0; slot < kProfileSlots; ++slot) {
+        const QString folder = QStringLiteral("%1/suite-profile-%2").arg(base).arg(slot);
+        auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
+        // A lock left by a program that died is taken over (QLockFile checks the owner).
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            QDir().mkpath(folder);
+            folder_ = folder;
+            lock_ = std::move(lock);
+            return;
+        }
+    }
+    throw SuiteError(QStringLiteral("No free office suite profile in %1").arg(base));
+}
+
+SuiteProfile::~SuiteProfile() = default;
+
+void SuiteProfile::markVersionSeen(const QString& programFolder) {
+    static const QRegularExpression versionPattern(
+        QStringLiteral(R"(name="ooSetupVersion">\s*<value>([0-9.]+)</value>)"));
+    QFile main(programFolder + QStringLiteral("/../share/registry/main.xcd"));
+    if (!main.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const auto match = versionPattern.match(QString::fromUtf8(main.readAll()));
+    if (!match.hasMatch()) {
+        return;
+    }
+    QFile modifications(folder_ + QStringLiteral("/user/registrymodifications.xcu"));
+    if (!modifications.open(QIODevice::ReadOnly)) {
+        return;  // not made yet: the first start makes it
+    }
+    QByteArray xml = modifications.readAll();
+    modifications.close();
+    const QByteArray end = "</oor:items>";
+    const qsizetype at = xml.lastIndexOf(end);
+    if (xml.contains("\"ooSetupLastVersion\"") || at < 0) {
+        return;
+    }
+    xml.insert(at,
+               "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
+               "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>" +
+                   match.captured(1).toUtf8() + "</value></prop></item>\n");
+    if (modifications.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        modifications.write(xml);
+    }
+}
+
+void SuiteProfile::wipe() {
+    QDir(folder_).removeRecursively();
+    QDir().mkpath(folder_);
+}
+
+}  // namespace tsl

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+#include <memory>
+
+namespace tsl {
+
+// A private suite profile kept in the user's cache folder between runs (making one
+// costs about a second at every start). Each is guarded by a lock file, so that two
+// instances of the program running at once take different profiles.
+class SuiteProfile {
+  public:
+    // Takes the first free profile; throws SuiteError when none can be locked.
+    SuiteProfile();
+    ~SuiteProfile();
+    SuiteProfile(const SuiteProfile&) = delete;
+    SuiteProfile& operator=(const SuiteProfile&) = delete;
+
+    const QString& folder() const { return folder_; }
+    // Removes the profile's contents so that the suite makes a fresh one.
+    void wipe();
+    // Records in the profile that the installed suite version has already started once:
+    // otherwise every start of a killed-not-closed suite repeats its first-start work
+    // (graphics self-tests, several seconds). Does nothing when it cannot tell.
+    void markVersionSeen(const QString& programFolder);
+
+    // The folder all profiles live in.
+    static QString baseFolder();
+
+  private:
+    QString folder_;
+    std::unique_ptr<QLockFile> lock_;
+};
+
+}  // namespace tsl

@@ -1,0 +1,25 @@
+#include "sheets/uno/UnoSession.h"
+
+#include "sheets/SuiteProcess.h"
+
+namespace tsl::uno {
+
+void Session::killGroup(pid_t group) noexcept {
+    SuiteProcess::killGroup(group);
+}
+
+QString Session::failureText(bool expired, const OUString& message, bool disposed) const {
+    if (expired) {
+        return QStringLiteral("The office suite did not answer within %1 seconds and was ended.")
+            .arg(callBound_.count() / 1000.0);
+    }
+    QString text = toQString(message);
+    if (disposed) {
+        return text.isEmpty()
+                   ? QStringLiteral("The connection to the office suite was lost.")
+                   : QStringLiteral("The connection to the office suite was lost: %1").arg(text);
+    }
+    return text.isEmpty() ? QStringLiteral("The office suite reported an error.") : text;
+}
+
+}  // namespace tsl::uno

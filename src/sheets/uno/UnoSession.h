@@ -1,0 +1,88 @@
+#pragma once
+
+#include "sheets/OfficeSuite.h"
+#include "sheets/Watchdog.h"
+#include "sheets/uno/UnoText.h"
+
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/uno/Exception.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include <sys/types.h>
+
+namespace tsl::uno {
+
+// One live connection to one suite process. Every object handed out from it shares it;
+// once the connection is found dead, all of them fail with SuiteError.
+class Session {
+  public:
+    Session(css::uno::Reference<css::uno::XComponentContext> remote, pid_t processGroup,
+            std::shared_ptr<Watchdog> watchdog, std::chrono::milliseconds callBound)
+        : remote_(std::move(remote)),
+          processGroup_(processGroup),
+          watchdog_(std::move(watchdog)),
+          callBound_(callBound) {}
+
+    const css::uno::Reference<css::uno::XComponentContext>& remote() const { return remote_; }
+    bool dead() const { return dead_; }
+    void markDead() { dead_ = true; }
+
+    // Runs one call into the suite under the hang bound; every failure comes out as
+    // SuiteError. A call that outlives the bound has the suite killed so that it returns.
+    template <class F>
+    auto call(F&& f) -> decltype(f()) {
+        if (dead_) {
+            throw SuiteError(QStringLiteral("The connection to the office suite was lost."));
+        }
+        Armed armed(*this);
+        try {
+            return f();
+        } catch (const css::lang::DisposedException& e) {
+            markDead();
+            throw SuiteError(failureText(armed.expired(), e.Message, true));
+        } catch (const css::uno::Exception& e) {
+            const bool expired = armed.expired();
+            if (expired) {
+                markDead();
+            }
+            throw SuiteError(failureText(expired, e.Message, false));
+        }
+    }
+
+  private:
+    class Armed {
+      public:
+        explicit Armed(Session& s) : s_(s) {
+            const pid_t group = s.processGroup_;
+            s.watchdog_->arm(s.callBound_, [group] { killGroup(group); });
+        }
+        ~Armed() { expired(); }
+        bool expired() {
+            if (!done_) {
+                expired_ = s_.watchdog_->disarm();
+                done_ = true;
+            }
+            return expired_;
+        }
+
+      private:
+        Session& s_;
+        bool done_ = false;
+        bool expired_ = false;
+    };
+
+    static void killGroup(pid_t group) noexcept;
+    QString failureText(bool expired, const OUString& message, bool disposed) const;
+
+    css::uno::Reference<css::uno::XComponentContext> remote_;
+    pid_t processGroup_;
+    std::shared_ptr<Watchdog> watchdog_;
+    std::chrono::milliseconds callBound_;
+    std::atomic<bool> dead_ = false;
+};
+
+}  // namespace tsl::uno

@@ -1,0 +1,166 @@
+#include "sheets/uno/UnoSuite.h"
+
+#include "common/Settings.h"
+#include "sheets/SuiteLocator.h"
+#include "sheets/uno/UnoBootstrap.h"
+#include "sheets/uno/UnoObjects.h"
+#include "sheets/uno/UnoSession.h"
+
+#include <QFileInfo>
+
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
+
+namespace tsl::uno {
+
+namespace css = ::com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+
+namespace {
+
+constexpr int kExitRestartAfterProfileCreated = 81;
+
+int settingInt(const char* key, int fallback, int minimum) {
+    bool ok = false;
+    const int value = settings::read(QString::fromLatin1(key)).toInt(&ok);
+    return ok && value >= minimum ? value : fallback;
+}
+
+std::chrono::milliseconds settingSeconds(const char* key, int fallback) {
+    bool ok = false;
+    const double value = settings::read(QString::fromLatin1(key)).toDouble(&ok);
+    const double seconds = ok && value > 0 ? value : fallback;
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+}  // namespace
+
+UnoSuite::UnoSuite() : watchdog_(std::make_shared<Watchdog>()) {}
+
+UnoSuite::~UnoSuite() {
+    shutdown();
+}
+
+void UnoSuite::shutdown() {
+    if (session_) {
+        session_->markDead();
+        session_.reset();
+    }
+    process_.kill();
+}
+
+bool UnoSuite::usable() {
+    if (!session_ || session_->dead() || !process_.alive()) {
+        return false;
+    }
+    try {
+        session_->call([&] { (void)session_->remote()->getServiceManager(); });
+        return !session_->dead();
+    } catch (const SuiteError&) {
+        return false;
+    }
+}
+
+std::unique_ptr<ServiceManager> UnoSuite::connect() {
+    // Memory grows over many loads: a fresh suite now and then, between files.
+    const int restartAfter = settingInt("RestartAfterFiles", 200, 1);
+    if (!usable() || filesSinceStart_ >= restartAfter) {
+        start();
+    }
+    ++filesSinceStart_;
+    return makeServiceManager(session_);
+}
+
+void UnoSuite::start() {
+    shutdown();
+    const QString binary = locateSuiteBinary();
+    if (binary.isEmpty()) {
+        throw SuiteError(QStringLiteral("The office suite (soffice.bin) was not found."));
+    }
+    const QString programFolder = QFileInfo(binary).absolutePath();
+    if (!profile_) {
+        profile_ = std::make_unique<SuiteProfile>();
+    }
+    try {
+        startOnce(binary, programFolder);
+    } catch (const SuiteError&) {
+        // A profile spoiled by a killed suite: start over from a fresh one.
+        shutdown();
+        profile_->wipe();
+        startOnce(binary, programFolder);
+    }
+    filesSinceStart_ = 0;
+}
+
+void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
+    const Reference<css::uno::XComponentContext> local = localContext(programFolder);
+    const auto bound = settingSeconds("StartTimeoutSeconds", 60);
+    const auto callBound = settingSeconds("LoadTimeoutSeconds", 120);
+
+    // A fresh profile makes the first start end with 81 at once: start it once more.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts_);
+        profile_->markVersionSeen(programFolder);
+        process_.start(binary, QFileInfo(profile_->folder()).absoluteFilePath(), pipe);
+        const OUString url = toOUString(
+            QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        bool exitedForRestart = false;
+        while (true) {
+            try {
+                Reference<css::bridge::XUnoUrlResolver> resolver =
+                    css::bridge::UnoUrlResolver::create(local);
+                const pid_t group = process_.pid();
+                watchdog_->arm(bound, [group] { SuiteProcess::killGroup(group); });
+                Reference<css::uno::XComponentContext> remote(resolver->resolve(url), UNO_QUERY);
+                const bool expired = watchdog_->disarm();
+                if (remote.is() && !expired) {
+                    session_ =
+                        std::make_shared<Session>(remote, process_.pid(), watchdog_, callBound);
+                    return;
+                }
+            } catch (const css::connection::NoConnectException&) {
+                watchdog_->disarm();
+            } catch (const css::uno::Exception& e) {
+                watchdog_->disarm();
+                if (!process_.alive()) {
+                    // Handled below like any early end.
+                } else if (std::chrono::steady_clock::now() >= deadline) {
+                    process_.kill();
+                    throw SuiteError(toQString(e.Message));
+                }
+            }
+            if (!process_.alive()) {
+                const int code = process_.exitCode();
+                process_.kill();
+                if (code == kExitRestartAfterProfileCreated) {
+                    exitedForRestart = true;
+                    break;
+                }
+                throw SuiteError(
+                    QStringLiteral("The office suite ended at start-up (status %1).").arg(code));
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                process_.kill();
+                throw SuiteError(
+                    QStringLiteral("The office suite did not answer within %1 seconds.")
+                        .arg(bound.count() / 1000.0));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!exitedForRestart) {
+            break;
+        }
+    }
+    throw SuiteError(QStringLiteral("The office suite could not be started."));
+}
+
+}  // namespace tsl::uno
