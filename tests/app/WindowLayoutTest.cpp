@@ -122,10 +122,10 @@ TEST_F(WindowLayout, FileListHasTheFocusWhenTheWindowOpens) {
 
 TEST_F(WindowLayout, ButtonsOfLaterWorkAreDisabledTheRestEnabled) {
     Form1& f = loadedForm();
-    for (int n : {3, 4, 5, 6, 8}) {
+    for (int n : {3, 4, 6}) {
         EXPECT_FALSE(f.pushButton(n)->isEnabled()) << n;
     }
-    for (int n : {1, 2, 7, 9}) {
+    for (int n : {1, 2, 5, 7, 8, 9}) {
         EXPECT_TRUE(f.pushButton(n)->isEnabled()) << n;
     }
 }
