@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -74,6 +75,23 @@ void BM_CollectAll(benchmark::State& state) {
     collect(state, "*.*");
 }
 
+// The same with the window's yield: pending events processed at every folder.
+void BM_CollectOdsProcessingEvents(benchmark::State& state) {
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    const QString root = tree().path();
+    qsizetype files = 0;
+    for (auto _ : state) {
+        files = tsl::CollectFolderFiles(root, QStringLiteral("*.ods"), [] {
+                    QCoreApplication::processEvents();
+                    return true;
+                }).size();
+    }
+    state.counters["files"] = static_cast<double>(files);
+}
+
 void BM_WalkFoldersOnly(benchmark::State& state) {
     const QString root = tree().path();
     qsizetype folders = 0;
@@ -88,6 +106,7 @@ void BM_WalkFoldersOnly(benchmark::State& state) {
 BENCHMARK(BM_WalkFoldersOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CollectOds)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CollectAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CollectOdsProcessingEvents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
