@@ -12,6 +12,7 @@
 #include "common/ErrorReport.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
+#include "sheets/IsInstalled.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -80,6 +81,12 @@ bool Form1::Form_Load() {
     });
     trap.step(114, [&] { listView2_->setColumn(QStringLiteral("Results"), twipsToPixels(7000)); });
     bool suiteReachable = true;
+    trap.step(116, [&] {
+        if (!CheckOfficeSuite(suite_)) {
+            suiteReachable = false;
+            dialogs().message(nullptr, applicationTitle_, officeSuiteMissingMessage());
+        }
+    });
     return suiteReachable;
 }
 

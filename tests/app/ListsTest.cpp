@@ -103,6 +103,10 @@ struct KeyCase {
     const char* label;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class DeleteKey : public WindowTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(DeleteKey, RemovesTheSelectedResultWhateverTheModifiers) {

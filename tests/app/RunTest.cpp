@@ -18,6 +18,7 @@ class StartExtracting : public WindowTest {
 
 TEST_F(StartExtracting, EmptyFileListOnlySaysNoFilesAdded) {
     Form1& f = loadedForm();
+    const int connectsAtStart = suite.connects;  // the start-up check
     f.appendResult("kept@x.org");
     press(f.pushButton(2));
     const auto messages = dialogs.messages();
@@ -28,7 +29,7 @@ TEST_F(StartExtracting, EmptyFileListOnlySaysNoFilesAdded) {
     EXPECT_EQ(texts(*f.listView2()), QStringList({"kept@x.org"}));
     EXPECT_EQ(f.pointer().state(), Pointer::Default);
     EXPECT_FALSE(f.IsExtracting());
-    EXPECT_EQ(suite.connects, 0);
+    EXPECT_EQ(suite.connects, connectsAtStart);
 }
 
 TEST_F(StartExtracting, AWholeRunFillsTheResultsAndSaysDone) {
