@@ -171,5 +171,23 @@ TEST_F(FolderScan, UnreadableOrVanishedFolderEndsWithoutAMessage) {
     EXPECT_TRUE(errors.reports.empty());
 }
 
+TEST_F(FolderScan, ClearListAndRemovalAreRefusedWhileTheScanRuns) {
+    Form1& f = loadedForm();
+    TempTree tree;
+    tree.file("a/b.ods");
+    f.AddFileToList("/before.ods");
+    f.listView1()->selectAt(1);
+    QTimer::singleShot(0, &f, [&] {
+        f.pushButton(7)->click();
+        f.RemoveSelectedFile();
+    });
+    dialogs.inputs.push_back(QString("ods"));
+    dialogs.folders.push_back(tree.root());
+    f.pushButton(5)->click();
+    EXPECT_EQ(under(tree, texts(*f.listView1())), QStringList({"/before.ods", "a/b.ods"}));
+    f.pushButton(7)->click();  // and works again afterwards
+    EXPECT_EQ(f.FileCount(), 0);
+}
+
 }  // namespace
 }  // namespace tsl::test
