@@ -34,7 +34,6 @@ void copyResultsToClipboard(Form1& form) {
 void wireClipboardButton(Form1& form) {
     QObject::connect(form.pushButton(4), &QPushButton::clicked, &form,
                      [&form] { copyResultsToClipboard(form); });
-    form.pushButton(4)->setEnabled(true);
 }
 
 }  // namespace tsl

@@ -6,6 +6,8 @@
 #include "app/SaveHandlers.h"
 #include "app/ApplicationTitle.h"
 #include "app/CursorFile.h"
+#include "app/DragDrop.h"
+#include "app/FolderScanHandler.h"
 #include "app/Dialogs.h"
 #include "app/SampleFiles.h"
 #include "app/Skin.h"
@@ -33,16 +35,13 @@ Form1::Form1(OfficeSuite& suite, QWidget* parent)
     buildControls();
     connectHandlers();
 
-    // Buttons whose work is not built in yet stay disabled; each wiring call below enables
-    // its own buttons.
-    for (int n : {3, 4, 5, 6, 8}) {
-        pushButton(n)->setEnabled(false);
-    }
-    // ---- Wiring of the other buttons: one line each. ----
+    // The buttons whose work lives in other files.
+    wireFolderScan(*this);
+    wireDragDrop(*this);
+    wireSampleFiles(*this);
     wireSaveButtons(*this);
     wireClipboardButton(*this);
     wireHover(*this);
-    // ---- End of wiring. ----
 }
 
 Form1::~Form1() = default;

@@ -1,8 +1,46 @@
 #include "app/SampleFiles.h"
 
+#include "app/Dialogs.h"
+#include "app/Form1.h"
+#include "common/ErrorReport.h"
+#include "common/Paths.h"
+#include "filelist/SampleSnapshot.h"
+
+#include <QPushButton>
+
 namespace tsl {
 
-// Nothing recorded yet; the sample loader comes with its own button.
-void RecordSampleFiles() {}
+// Runs while the window is still hidden: there is nothing to repaint yet, so no events are
+// let through.
+void RecordSampleFiles() {
+    tsl::RecordSampleFiles(programFolder());
+}
+
+void LoadSampleFiles(Form1& form) {
+    const QStringList recorded = RecordedSampleFiles([&form] { form.letUiThrough(); });
+    if (form.isClosing()) {
+        return;
+    }
+    QStringList listed;
+    for (int i = 1; i <= form.FileCount(); ++i) {
+        listed.append(form.FileAt(i));
+    }
+    for (const QString& path : SampleFilesToAdd(recorded, listed)) {
+        form.AddFileToList(path);
+    }
+    if (dialogs().askYesNo(&form, form.applicationTitle(),
+                           QString::fromUtf8(kOpenSamplesQuestion))) {
+        dialogs().openFolder(besideProgram(QStringLiteral("Samples/")));
+    }
+}
+
+void PushButton8_Click(Form1& form) {
+    Trap(QStringLiteral("Form1.PushButton8_Click")).step(100, [&] { LoadSampleFiles(form); });
+}
+
+void wireSampleFiles(Form1& form) {
+    QPushButton* button = form.pushButton(8);
+    QObject::connect(button, &QPushButton::clicked, &form, [&form] { PushButton8_Click(form); });
+}
 
 }  // namespace tsl

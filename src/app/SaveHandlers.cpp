@@ -88,8 +88,6 @@ void wireSaveButtons(Form1& form) {
                      [&form] { saveResults(form, ResultsLayout::Lines); });
     QObject::connect(form.pushButton(3), &QPushButton::clicked, &form,
                      [&form] { saveResults(form, ResultsLayout::CommaJoined); });
-    form.pushButton(6)->setEnabled(true);
-    form.pushButton(3)->setEnabled(true);
 }
 
 }  // namespace tsl

@@ -120,12 +120,9 @@ TEST_F(WindowLayout, FileListHasTheFocusWhenTheWindowOpens) {
     EXPECT_EQ(f.focusWidget(), f.listView1());
 }
 
-TEST_F(WindowLayout, ButtonsOfLaterWorkAreDisabledTheRestEnabled) {
+TEST_F(WindowLayout, EveryButtonIsEnabled) {
     Form1& f = loadedForm();
-    for (int n : {5, 8}) {
-        EXPECT_FALSE(f.pushButton(n)->isEnabled()) << n;
-    }
-    for (int n : {1, 2, 3, 4, 6, 7, 9}) {
+    for (int n = 1; n <= 9; ++n) {
         EXPECT_TRUE(f.pushButton(n)->isEnabled()) << n;
     }
 }

@@ -1,0 +1,217 @@
+#include "app/DragDrop.h"
+
+#include "app/Form1.h"
+#include "common/Paths.h"
+#include "filelist/AddFolder.h"
+#include "filelist/NormalizePath.h"
+
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+namespace tsl {
+
+namespace {
+
+// How close to the list's top or bottom edge the pointer must come to scroll, in rows.
+constexpr int kScrollZoneRows = 1;
+
+// "drag.ico" beside the program; without it the list keeps its ordinary pointer.
+std::optional<QCursor> loadDragPointer() {
+    const QString path = besideProgram(QStringLiteral("drag.ico"));
+    QPixmap picture;
+    if (!PathExists(path) || !picture.load(path)) {
+        return std::nullopt;
+    }
+    return QCursor(picture);
+}
+
+}  // namespace
+
+QStringList droppedLocalPaths(const QMimeData* data) {
+    if (!data || !data->hasUrls()) {
+        return {};
+    }
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+            return {};
+        }
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+FileListDragDrop::FileListDragDrop(Form1& form) : QObject(form.listView1()), form_(form) {
+    ReportList* list = form.listView1();
+    // Entries never leave the list by dragging; the list only takes files in.
+    list->setDragEnabled(false);
+    list->setDragDropMode(QAbstractItemView::NoDragDrop);
+    list->setAcceptDrops(true);
+    list->viewport()->setAcceptDrops(true);
+    list->viewport()->setMouseTracking(true);
+    list->setAutoScroll(false);
+    list->viewport()->installEventFilter(this);
+    connect(list, &QTreeWidget::itemPressed, this, [this, list](QTreeWidgetItem* item) {
+        itemClick(list->indexOfTopLevelItem(item) + 1);
+    });
+}
+
+int FileListDragDrop::draggedPosition() const {
+    return dragged_.isValid() ? dragged_.row() + 1 : 0;
+}
+
+bool FileListDragDrop::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != form_.listView1()->viewport()) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            dragOver(static_cast<QDragMoveEvent*>(event));
+            return true;
+        case QEvent::DragLeave:
+            return true;
+        case QEvent::Drop:
+            drop(static_cast<QDropEvent*>(event));
+            return true;
+        case QEvent::MouseButtonPress:
+            mousePress(static_cast<QMouseEvent*>(event));
+            return false;  // the list still selects the entry under the pointer
+        case QEvent::MouseMove:
+            mouseMove(static_cast<QMouseEvent*>(event));
+            return gesture_;  // the list's own drag selection would fight the gesture
+        case QEvent::MouseButtonRelease:
+            mouseRelease();
+            return false;
+        default:
+            return false;
+    }
+}
+
+void FileListDragDrop::dragOver(QDragMoveEvent* event) {
+    if (droppedLocalPaths(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    // Always a copy: the source must never delete what it offered.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void FileListDragDrop::drop(QDropEvent* event) {
+    const QStringList paths = droppedLocalPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    dropPaths(paths);
+}
+
+void FileListDragDrop::dropPaths(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (form_.isClosing()) {
+            return;
+        }
+        if (!IsDirectory(path)) {
+            form_.AddFileToList(path);
+            continue;
+        }
+        const QStringList files = CollectFolderFiles(path, QStringLiteral("*.*"), [this] {
+            form_.letUiThrough();
+            return !form_.isClosing();
+        });
+        for (const QString& file : files) {
+            form_.AddFileToList(NormalizePath(file));
+        }
+    }
+}
+
+void FileListDragDrop::mousePress(QMouseEvent* event) {
+    gesture_ = true;
+    // A press beside the entries moves nothing.
+    if (!form_.listView1()->itemAt(event->position().toPoint())) {
+        dragged_ = QPersistentModelIndex();
+    }
+}
+
+void FileListDragDrop::itemClick(int position) {
+    ReportList* list = form_.listView1();
+    const int selected = list->selectedIndex();
+    const int row = (selected ? selected : position) - 1;
+    dragged_ = QPersistentModelIndex(list->model()->index(row, 0));
+    dragPointer_ = loadDragPointer();
+    showDragPointer();
+}
+
+void FileListDragDrop::showDragPointer() {
+    if (dragPointer_) {
+        form_.listView1()->viewport()->setCursor(*dragPointer_);
+    }
+}
+
+void FileListDragDrop::mouseMove(QMouseEvent* event) {
+    if (!form_.pointer().isBusy()) {
+        form_.pointer().set(Pointer::Default);
+        if (gesture_) {
+            showDragPointer();  // the window's default clears the list's pointer too
+        }
+    }
+    if (!gesture_) {
+        return;
+    }
+    ReportList* list = form_.listView1();
+    const QPoint pos = event->position().toPoint();
+    QTreeWidgetItem* hoveredItem = list->itemAt(pos);
+    if (!hoveredItem || !dragged_.isValid()) {
+        return;
+    }
+    const int hovered = list->indexOfTopLevelItem(hoveredItem) + 1;
+    const int dragged = dragged_.row() + 1;
+    const QString hoveredText = list->textAt(hovered);
+    const QString draggedText = list->textAt(dragged);
+    if (hoveredText == draggedText) {
+        return;
+    }
+    list->setTextAt(dragged, hoveredText);
+    list->setTextAt(hovered, draggedText);
+    list->selectAt(hovered);
+    dragged_ = QPersistentModelIndex(list->model()->index(hovered - 1, 0));
+    scrollNear(hovered, pos.y());
+}
+
+// Near the list's own top or bottom edge, bring the next entry in that direction into view.
+void FileListDragDrop::scrollNear(int position, int y) {
+    ReportList* list = form_.listView1();
+    const QTreeWidgetItem* item = list->topLevelItem(position - 1);
+    const int rowHeight = std::max(1, list->visualItemRect(item).height());
+    const int zone = rowHeight * kScrollZoneRows;
+    if (y < zone && position > 1) {
+        list->scrollToItem(list->topLevelItem(position - 2));
+    } else if (y >= list->viewport()->height() - zone && position < list->count()) {
+        list->scrollToItem(list->topLevelItem(position));
+    }
+}
+
+void FileListDragDrop::mouseRelease() {
+    gesture_ = false;
+    dragPointer_.reset();
+    form_.listView1()->viewport()->unsetCursor();
+}
+
+void wireDragDrop(Form1& form) {
+    new FileListDragDrop(form);
+}
+
+}  // namespace tsl
