@@ -34,6 +34,13 @@ QString qtFilter(const FileFilter& f) {
     return label + QStringLiteral(" (") + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+// The texts carry Windows line breaks (CR LF, or a lone CR); Qt's labels break only at LF.
+QString shownText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 QStringList qtFilters(const QList<FileFilter>& filters) {
     QStringList out;
     for (const FileFilter& f : filters) {
@@ -63,13 +70,14 @@ class RealDialogs final : public Dialogs {
   public:
     void message(QWidget* owner, const QString& title, const QString& text,
                  MessageIcon icon) override {
-        QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, owner);
+        QMessageBox box(boxIcon(icon), title, shownText(text), QMessageBox::Ok, owner);
         box.exec();
     }
 
     bool askYesNo(QWidget* owner, const QString& title, const QString& text,
                   MessageIcon icon) override {
-        QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, owner);
+        QMessageBox box(boxIcon(icon), title, shownText(text), QMessageBox::Yes | QMessageBox::No,
+                        owner);
         return box.exec() == QMessageBox::Yes;
     }
 
@@ -77,7 +85,7 @@ class RealDialogs final : public Dialogs {
                                      const QString& defaultText) override {
         bool ok = false;
         QString text =
-            QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, defaultText, &ok);
+            QInputDialog::getText(owner, title, shownText(prompt), QLineEdit::Normal, defaultText, &ok);
         if (!ok) {
             return std::nullopt;
         }
