@@ -164,6 +164,9 @@ class UnoDesktop final : public Desktop {
         : session_(std::move(session)), loader_(std::move(loader)) {}
 
     std::unique_ptr<Document> openHidden(const QString& path) override {
+        if (!QFileInfo(path).isFile()) {
+            throw SuiteError(QStringLiteral("The file does not exist."));
+        }
         const OUString url = toOUString(fileUrlOf(path));
         // Besides hidden: read-only (no lock file beside the user's file), never run the
         // workbook's macros, never fetch its links.
@@ -177,7 +180,8 @@ class UnoDesktop final : public Desktop {
         Reference<css::lang::XComponent> doc = session_->call(
             [&] { return loader_->loadComponentFromURL(url, OUString("_blank"), 0, args); });
         if (!doc.is()) {
-            throw SuiteError(QStringLiteral("The file could not be loaded: %1").arg(path));
+            // Corrupt, encrypted or not a document the suite reads: no document, at once.
+            throw SuiteError(QStringLiteral("The file could not be loaded."));
         }
         return std::make_unique<UnoDocument>(session_, std::move(doc));
     }
