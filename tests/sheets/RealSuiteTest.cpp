@@ -1,9 +1,9 @@
 // These tests drive the real office suite: each starts a private suite of its own.
 #include "SheetReading.h"
-#include "SuiteProcesses.h"
 #include "common/ErrorReport.h"
 #include "sheets/IsInstalled.h"
 #include "sheets/SuiteFactory.h"
+#include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
 
 #include "common/Settings.h"
@@ -196,6 +196,8 @@ TEST_F(RealSuite, HangingSuiteIsEndedAfterTheBound) {
         EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("did not answer")), -1)
             << e.what();
     }
+    // The next suite gets the usual bound again: a loaded machine is not a hang.
+    tsl::settings::write(QStringLiteral("LoadTimeoutSeconds"), QStringLiteral("120"));
     const auto sheets = readWorkbook(suite(), fixture("small.ods"));
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_NE(onlySuiteProcess(), first);

@@ -11,10 +11,11 @@
 
 namespace tsl::test {
 
-// The suite processes started by this test program: their command line names our pipe,
-// which carries our process id, so parallel test programs never see each other's.
-inline std::vector<pid_t> ourSuiteProcesses() {
-    const QByteArray marker = "tessaloom-pipe-" + QByteArray::number(::getpid()) + "-";
+// The suite processes started by process owner (by default this test program): their
+// command line names the owner's pipe, which carries its process id, so parallel test
+// programs never see each other's.
+inline std::vector<pid_t> ourSuiteProcesses(pid_t owner = ::getpid()) {
+    const QByteArray marker = "tessaloom-pipe-" + QByteArray::number(owner) + "-";
     std::vector<pid_t> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
