@@ -17,6 +17,7 @@
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <osl/file.hxx>
 
@@ -89,6 +90,19 @@ class UnoSheet final : public Sheet {
                     row[c] >>= text;
                 }
                 out.push_back(toQString(text));
+            }
+        }
+    }
+
+    void readCellByCell(int32_t lastRow, int16_t lastColumn, std::vector<QString>& out) {
+        out.clear();
+        for (int32_t r = 0; r <= lastRow; ++r) {
+            for (int32_t c = 0; c <= lastColumn; ++c) {
+                out.push_back(session_->call([&] {
+                    Reference<css::text::XText> text(sheet_->getCellByPosition(c, r),
+                                                     UNO_QUERY_THROW);
+                    return toQString(text->getString());
+                }));
             }
         }
     }
@@ -214,6 +228,14 @@ class UnoServiceManager final : public ServiceManager {
 
 std::unique_ptr<ServiceManager> makeServiceManager(std::shared_ptr<Session> session) {
     return std::make_unique<UnoServiceManager>(std::move(session));
+}
+
+void readCellByCell(Sheet& sheet, int32_t lastRow, int16_t lastColumn, std::vector<QString>& out) {
+    auto* unoSheet = dynamic_cast<UnoSheet*>(&sheet);
+    if (!unoSheet) {
+        throw SuiteError(QStringLiteral("Not a sheet of the real suite."));
+    }
+    unoSheet->readCellByCell(lastRow, lastColumn, out);
 }
 
 QString fileUrlOf(const QString& path) {
