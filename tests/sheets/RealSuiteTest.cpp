@@ -34,6 +34,8 @@ class RealSuite : public ::testing::Test {
     void TearDown() override {
         suite_.reset();
         EXPECT_TRUE(ourSuiteProcesses().empty()) << "a suite process outlived its owner";
+        EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets().isEmpty())
+            << tsl::test::ourLeftoverPipeSockets().join(' ').toStdString();
     }
     tsl::OfficeSuite& suite() { return *suite_; }
     pid_t onlySuiteProcess() {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -31,6 +32,21 @@ inline std::vector<pid_t> ourSuiteProcesses(pid_t owner = ::getpid()) {
         if (cmdline.readAll().contains(marker)) {
             // A zombie still shows its command line until reaped: that counts as left over.
             found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+// Pipe socket files of our suites left in the temporary folder (a killed suite leaves its
+// socket behind; we remove it when we reap the suite).
+inline QStringList ourLeftoverPipeSockets(pid_t owner = ::getpid()) {
+    QStringList found;
+    for (const char* folder : {"/tmp", "/var/tmp"}) {
+        const QDir dir(QString::fromLatin1(folder));
+        const QString pattern =
+            QStringLiteral("OSL_PIPE_%1_tessaloom-pipe-%2-*").arg(::getuid()).arg(owner);
+        for (const QString& name : dir.entryList({pattern}, QDir::System | QDir::Files)) {
+            found << dir.filePath(name);
         }
     }
     return found;
