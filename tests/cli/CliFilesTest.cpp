@@ -58,9 +58,15 @@ TEST(CliFiles, AddressesInFileOrderAndEachFailingFileReportedOnce) {
         out.write(in.readAll().left(1500));
     }
     const QString missing = dir.filePath(QStringLiteral("missing.ods"));
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile out(notes);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("plain text, not a workbook\n");
+    }
 
     const Outcome r =
-        runTool({awkward, truncated, fixture("book.ods"), missing, fixture("book.xlsx")});
+        runTool({awkward, truncated, fixture("book.ods"), missing, notes, fixture("book.xlsx")});
     EXPECT_EQ(r.exitCode, 1);
 
     // The cell texts in reading order, through the scanner: what the run must give.
@@ -75,13 +81,16 @@ TEST(CliFiles, AddressesInFileOrderAndEachFailingFileReportedOnce) {
     EXPECT_EQ(QString::fromUtf8(r.out), expected.join('\n') + '\n');
 
     const QList<QByteArray> lines = r.err.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
-    for (int i = 0; i < 2; ++i) {
+    // One line per failing file, in run order.
+    const QStringList failing{truncated, missing, notes};
+    ASSERT_EQ(lines.size(), failing.size()) << r.err.toStdString();
+    for (int i = 0; i < failing.size(); ++i) {
         const QString line = QString::fromUtf8(lines[i]);
-        EXPECT_TRUE(line.contains(i == 0 ? truncated : missing)) << line.toStdString();
+        EXPECT_TRUE(line.contains(failing[i])) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral("Form1.PushButton2_Click"))) << line.toStdString();
-        EXPECT_TRUE(line.contains(QStringLiteral("122"))) << line.toStdString();
     }
+    EXPECT_TRUE(lines[0].contains("at line 122")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("at line 122")) << lines[1].toStdString();
 }
 
 TEST(CliFiles, CommaLineAndSuccessWhenEveryFileWasRead) {
