@@ -120,26 +120,35 @@ QString BlankPunctuation(QString text) {
 }
 
 QStringList SplitCandidates(const QString& blanked) {
+    // Only pieces holding "@" can be candidates, so jump from one "@" to the next (a
+    // vectorised search) and look at the piece around it.
     QStringList candidates;
     const char16_t* p = reinterpret_cast<const char16_t*>(blanked.constData());
     const qsizetype n = blanked.size();
-    qsizetype start = 0;
-    bool hasAt = false;
-    bool hasDot = false;
-    for (qsizetype i = 0; i <= n; ++i) {
-        const char16_t c = i < n ? p[i] : u' ';
-        if (c < 128 && kClass[c] == kSeparator) {
-            if (hasAt && hasDot) {
-                candidates.append(blanked.mid(start, i - start));
-            }
-            start = i + 1;
-            hasAt = false;
-            hasDot = false;
-        } else if (c == u'@') {
-            hasAt = true;
-        } else if (c == u'.') {
-            hasDot = true;
+    const auto isSeparator = [](char16_t c) { return c < 128 && kClass[c] == kSeparator; };
+    qsizetype from = 0;  // start of the first piece not yet looked at
+    while (from < n) {
+        const qsizetype at = blanked.indexOf(QLatin1Char('@'), from);
+        if (at < 0) {
+            break;
         }
+        qsizetype start = at;
+        while (start > from && !isSeparator(p[start - 1])) {
+            --start;
+        }
+        qsizetype end = at + 1;
+        bool hasDot = false;
+        while (end < n && !isSeparator(p[end])) {
+            hasDot = hasDot || p[end] == u'.';
+            ++end;
+        }
+        for (qsizetype i = start; !hasDot && i < at; ++i) {
+            hasDot = p[i] == u'.';
+        }
+        if (hasDot) {
+            candidates.append(blanked.mid(start, end - start));
+        }
+        from = end + 1;
     }
     return candidates;
 }
@@ -147,21 +156,34 @@ QStringList SplitCandidates(const QString& blanked) {
 bool IsValidEmail(const QString& candidate) {
     // Every character the pattern accepts is ASCII, so anything else is a plain "no" and
     // the rest converts byte for byte.
-    const qsizetype n = candidate.size();
-    std::string bytes(static_cast<size_t>(n), '\0');
+    const size_t n = static_cast<size_t>(candidate.size());
+    char small[256];
+    std::string large;
+    char* bytes = small;
+    if (n > sizeof small) {
+        large.resize(n);
+        bytes = large.data();
+    }
     const char16_t* p = reinterpret_cast<const char16_t*>(candidate.constData());
-    for (qsizetype i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (p[i] >= 128) {
             return false;
         }
-        bytes[static_cast<size_t>(i)] = static_cast<char>(p[i]);
+        bytes[i] = static_cast<char>(p[i]);
     }
-    return RE2::FullMatch(bytes, emailPattern());
+    return RE2::FullMatch(re2::StringPiece(bytes, n), emailPattern());
 }
 
 QStringList ExtractEmailToArray(const QString& text, const LetUiThrough& letUiThrough) {
-    Trap trap(QStringLiteral("ExtractEmails.ExtractEmailToArray"));
+    // Shared texts: a trap per call costs no allocation.
+    static const QString location = QStringLiteral("ExtractEmails.ExtractEmailToArray");
+    static const QString prefix = QString::fromLatin1(kDefaultLocationPrefix);
     QStringList found;
+    // Without a commercial at there is no candidate: skip the copy and the split.
+    if (!text.contains(QLatin1Char('@'))) {
+        return found;
+    }
+    Trap trap(location, prefix);
     QString blanked = text;
     trap.step(104, [&] {
         atStep(104);

@@ -47,7 +47,11 @@ void ExtractionRun::start(RunHost& host) {
     if (isExtracting_) {  // 102
         return;
     }
+    if (host.ending()) {
+        return;
+    }
     isExtracting_ = true;  // 104
+    failedFiles_ = 0;
     Trap trap(kLocation);
     int n = 0;
     trap.step(106, [&] { n = host.FileCount(); });
@@ -56,7 +60,6 @@ void ExtractionRun::start(RunHost& host) {
         isExtracting_ = false;  // 168
         return;
     }
-    failedFiles_ = 0;
     trap.step(108, [&] { host.setBusy(true); });
     trap.step(110, [&] { host.clearResults(); });
     renewSeenAddresses();  // 112

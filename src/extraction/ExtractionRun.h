@@ -11,7 +11,7 @@ namespace tsl {
 
 // What the run needs from whoever starts it (the window, the command-line tool, tests).
 class RunHost {
-  public:
+public:
     virtual ~RunHost() = default;
     virtual int FileCount() = 0;
     virtual QString FileAt(int i) = 0;  // 1-based
@@ -28,7 +28,7 @@ class RunHost {
 };
 
 class ExtractionRun {
-  public:
+public:
     // A block read from the suite never holds more cells than this.
     static constexpr int64_t kMaxBlockCells = 100000;
 
@@ -41,7 +41,7 @@ class ExtractionRun {
     // Number of files that failed in the last run.
     int failedFiles() const { return failedFiles_; }
 
-  private:
+private:
     void processFile(RunHost& host, int i, int n);
 
     OfficeSuite& suite_;

@@ -1,4 +1,7 @@
 # The scanner fuzzer: a clang build of its own under the build dir, run for a bounded time.
+if(NOT TESSALOOM_BUILD_FUZZ)
+    return()
+endif()
 set(TESSALOOM_FUZZ_SECONDS 60 CACHE STRING "How long the scanner fuzzer runs in the tests")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/extract_emails)
 add_test(NAME fuzz_extract_emails

@@ -101,6 +101,36 @@ bool referenceValid(const QString& s) {
     return letters || octetTail;
 }
 
+// The split in its documented order, one separator after the other, with the lone line feed
+// as the last cut.
+QStringList referenceSplit(const QString& blanked) {
+    QStringList pieces{blanked};
+    for (const QString& sep : {QStringLiteral("\r\n"), QStringLiteral("\t"), QStringLiteral("\r"),
+                               QStringLiteral("\n"), QStringLiteral(" ")}) {
+        QStringList next;
+        for (const QString& piece : pieces) {
+            next += piece.split(sep);
+        }
+        pieces = next;
+    }
+    QStringList out;
+    for (const QString& piece : pieces) {
+        if (piece.contains(u'@') && piece.contains(u'.')) {
+            out.append(piece);
+        }
+    }
+    return out;
+}
+
+QString referenceBlank(QString s) {
+    for (QChar& c : s) {
+        if (QStringLiteral(",!\"#$%&'()*/:;<=>?[\\]^`{|}~").contains(c)) {
+            c = u' ';
+        }
+    }
+    return s;
+}
+
 QString asciiLower(QString s) {
     for (QChar& c : s) {
         if (c >= u'A' && c <= u'Z') {
@@ -129,6 +159,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     check(tsl::IsValidEmail(text) == referenceValid(text), "validator disagrees with reference",
+          text);
+    // Each space-separated piece of the raw text as a candidate too (brackets and all).
+    for (const QString& piece : text.split(u' ')) {
+        check(tsl::IsValidEmail(piece) == referenceValid(piece),
+              "validator disagrees with reference", piece);
+    }
+
+    const QString blanked = tsl::BlankPunctuation(text);
+    check(blanked == referenceBlank(text), "blanking differs from reference", text);
+    check(tsl::SplitCandidates(blanked) == referenceSplit(blanked), "split differs from reference",
           text);
 
     tsl::renewSeenAddresses();

@@ -4,6 +4,7 @@
 set -euo pipefail
 src=$1
 work=$2
+mkdir -p "$work"
 seconds=${3:-60}
 here=$src/tests/extraction/fuzz
 
