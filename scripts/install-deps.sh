@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libre2-dev
     libreoffice-calc-nogui libreoffice-dev libreoffice-dev-common
-    xvfb xauth x11-utils xclip xdotool imagemagick fonts-liberation
+    xvfb xauth x11-utils xclip xdotool imagemagick fonts-liberation libx11-dev
     python3
 )
 missing=()

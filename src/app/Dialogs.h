@@ -21,7 +21,7 @@ struct FileFilter {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // An OK-only box.
@@ -32,8 +32,7 @@ public:
                           MessageIcon icon = MessageIcon::None) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> inputText(QWidget* owner, const QString& title,
-                                             const QString& prompt,
-                                             const QString& defaultText) = 0;
+                                             const QString& prompt, const QString& defaultText) = 0;
     // Open-file dialog with multiple selection. Full paths in the dialog's order; empty
     // when cancelled. selectedFilter is the filter choice (0-based) in force, kept by the
     // caller between showings.
@@ -41,8 +40,8 @@ public:
                                   const QList<FileFilter>& filters, int& selectedFilter) = 0;
     // Save dialog; the chosen full path, or empty when cancelled. No overwrite question
     // of its own and no default extension.
-    virtual QString saveFile(QWidget* owner, const QString& title,
-                             const QList<FileFilter>& filters, int& selectedFilter) = 0;
+    virtual QString saveFile(QWidget* owner, const QString& title, const QList<FileFilter>& filters,
+                             int& selectedFilter) = 0;
     // Folder browser; the chosen folder, or empty when cancelled.
     virtual QString browseForFolder(QWidget* owner, const QString& prompt,
                                     const QString& initialFolder) = 0;

@@ -1,0 +1,201 @@
+#include "app/Form1.h"
+
+#include "app/AddFilesDialog.h"
+#include "app/ApplicationTitle.h"
+#include "app/CursorFile.h"
+#include "app/Dialogs.h"
+#include "app/SampleFiles.h"
+#include "app/Skin.h"
+#include "app/Twips.h"
+#include "common/ErrorReport.h"
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "sheets/IsInstalled.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPushButton>
+
+static void initWindowResources() {
+    Q_INIT_RESOURCE(tessaloom);
+}
+
+namespace tsl {
+
+Form1::Form1(OfficeSuite& suite, QWidget* parent)
+    : QWidget(parent), suite_(suite), run_(suite), pointer_(this) {
+    initWindowResources();
+    buildControls();
+    connectHandlers();
+
+    // Buttons whose work is not built in yet stay disabled; each wiring call below enables
+    // its own buttons.
+    for (int n : {3, 4, 5, 6, 8}) {
+        pushButton(n)->setEnabled(false);
+    }
+    // ---- Wiring of the other buttons: one line each. ----
+    // ---- End of wiring. ----
+}
+
+Form1::~Form1() = default;
+
+QPushButton* Form1::pushButton(int n) const {
+    return n >= 1 && n <= 9 ? buttons_[static_cast<size_t>(n - 1)] : nullptr;
+}
+
+void Form1::connectHandlers() {
+    connect(pushButton(1), &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+    connect(pushButton(2), &QPushButton::clicked, this, [this] { PushButton2_Click(); });
+    connect(pushButton(7), &QPushButton::clicked, this, [this] { PushButton7_Click(); });
+    connect(pushButton(9), &QPushButton::clicked, this, [this] { PushButton9_Click(); });
+    connect(listView1_, &ReportList::doubleClickedAnywhere, this, [this] { RemoveSelectedFile(); });
+    connect(listView2_, &ReportList::doubleClickedAnywhere, this,
+            [this] { RemoveSelectedResult(); });
+    connect(listView2_, &ReportList::deletePressed, this, [this] { RemoveSelectedResult(); });
+}
+
+bool Form1::Form_Load() {
+    Trap trap(QStringLiteral("Form1.Form_Load"));
+    trap.step(100, [&] { ApplySkin(*this); });
+    trap.step(102, [&] { loadHandPointer(); });
+    trap.step(104, [&] {
+        if (settings::read(QStringLiteral("Snapshot")).isEmpty()) {
+            RecordSampleFiles();
+        }
+    });
+    trap.step(106, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
+    trap.step(108, [&] { setWindowIcon(QIcon(QStringLiteral(":/tessaloom/tessaloom.png"))); });
+    trap.step(110, [&] {
+        applicationTitle_ = ApplicationTitleFrom(QString::fromLatin1(kProductName));
+        QGuiApplication::setApplicationDisplayName(applicationTitle_);
+    });
+    trap.step(112, [&] {
+        listView1_->setColumn(QStringLiteral("LibreOffice Calc File(s)"), twipsToPixels(7000));
+    });
+    trap.step(114, [&] { listView2_->setColumn(QStringLiteral("Results"), twipsToPixels(7000)); });
+    bool suiteReachable = true;
+    trap.step(116, [&] {
+        if (!CheckOfficeSuite(suite_)) {
+            suiteReachable = false;
+            dialogs().message(nullptr, applicationTitle_, officeSuiteMissingMessage());
+        }
+    });
+    return suiteReachable;
+}
+
+void Form1::loadHandPointer() {
+    const QString path = besideProgram(QStringLiteral("HAND-M.CUR"));
+    if (PathExists(path)) {
+        pointer_.setHandCursor(loadCursorFile(path));
+    }
+}
+
+// ---- File list ----
+
+void Form1::AddFileToList(const QString& path) {
+    listView1_->append(path);
+}
+
+int Form1::FileCount() {
+    return listView1_->count();
+}
+
+QString Form1::FileAt(int i) {
+    return listView1_->textAt(i);
+}
+
+void Form1::RemoveSelectedFile() {
+    if (pointer_.isBusy() || listView1_->count() == 0) {
+        return;
+    }
+    if (const int i = listView1_->selectedIndex()) {
+        listView1_->removeAt(i);
+    }
+}
+
+void Form1::ClearFileList() {
+    if (pointer_.isBusy()) {
+        return;
+    }
+    listView1_->clear();
+}
+
+// ---- Results list ----
+
+int Form1::ResultCount() const {
+    return listView2_->count();
+}
+
+QString Form1::ResultAt(int i) const {
+    return listView2_->textAt(i);
+}
+
+void Form1::clearResults() {
+    listView2_->clear();
+}
+
+void Form1::appendResult(const QString& address) {
+    if (!closing_) {
+        listView2_->append(address);
+    }
+}
+
+void Form1::RemoveSelectedResult() {
+    if (pointer_.isBusy() || listView2_->count() == 0) {
+        return;
+    }
+    if (const int i = listView2_->selectedIndex()) {
+        listView2_->removeAt(i);
+    }
+}
+
+// ---- Host of the extraction run ----
+
+void Form1::setBusy(bool busy) {
+    pointer_.set(busy ? Pointer::Busy : Pointer::Default);
+}
+
+void Form1::showMessage(const QString& text) {
+    if (!closing_) {
+        dialogs().message(this, applicationTitle_, text);
+    }
+}
+
+void Form1::letUiThrough() {
+    if (!closing_) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// ---- Buttons ----
+
+void Form1::PushButton1_Click() {
+    addFilesFromDialog(*this);
+}
+
+void Form1::PushButton2_Click() {
+    if (!closing_) {
+        run_.start(*this);
+    }
+}
+
+void Form1::PushButton7_Click() {
+    Trap(QStringLiteral("Form1.PushButton7_Click")).step(100, [&] { ClearFileList(); });
+}
+
+void Form1::PushButton9_Click() {
+    Trap(QStringLiteral("Form1.PushButton9_Click")).step(100, [&] { clearResults(); });
+}
+
+// Closing ends the program at once, whatever runs: a run that is letting events through
+// sees ending() and stops silently, and the suite process goes with the window.
+void Form1::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    event->accept();
+    suite_.shutdown();
+    QCoreApplication::quit();
+}
+
+}  // namespace tsl

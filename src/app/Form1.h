@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/PointerState.h"
+#include "app/ReportList.h"
+#include "extraction/ExtractionRun.h"
+#include "sheets/OfficeSuite.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+class QPushButton;
+
+namespace tsl {
+
+// The window's file dialog settings that live on between showings (adding and saving
+// share them): the filter choice in force, 0-based.
+struct CommonDialogState {
+    int filterIndex = 0;
+};
+
+// The main window. It owns the file list (ListView1) and the results list (ListView2) and is
+// the host of the extraction run.
+class Form1 : public QWidget, public RunHost {
+    Q_OBJECT
+
+  public:
+    explicit Form1(OfficeSuite& suite, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The load sequence, run while the window is hidden. False when the program must end
+    // (the office suite cannot be reached; the user has been told).
+    bool Form_Load();
+
+    ReportList* listView1() const { return listView1_; }
+    ReportList* listView2() const { return listView2_; }
+    QPushButton* pushButton(int n) const;  // 1..9
+    WindowPointer& pointer() { return pointer_; }
+    QString applicationTitle() const { return applicationTitle_; }
+    CommonDialogState& commonDialog1() { return commonDialog1_; }
+    OfficeSuite& suite() { return suite_; }
+
+    // File list.
+    void AddFileToList(const QString& path);
+    int FileCount() override;
+    QString FileAt(int i) override;  // 1-based
+    void RemoveSelectedFile();
+    void ClearFileList();
+
+    // Results list.
+    int ResultCount() const;
+    QString ResultAt(int i) const;  // 1-based
+    void clearResults() override;
+    void appendResult(const QString& address) override;
+    void RemoveSelectedResult();
+
+    bool IsExtracting() const { return run_.IsExtracting(); }
+    // True once the window has been closed: the program is ending.
+    bool isClosing() const { return closing_; }
+
+    // Host of the extraction run.
+    void setBusy(bool busy) override;
+    void showMessage(const QString& text) override;
+    void letUiThrough() override;
+    bool ending() const override { return closing_; }
+
+    // Button handlers.
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton7_Click();
+    void PushButton9_Click();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildControls();
+    void connectHandlers();
+    void loadHandPointer();
+
+    OfficeSuite& suite_;
+    ExtractionRun run_;
+    WindowPointer pointer_;
+    CommonDialogState commonDialog1_;
+    QString applicationTitle_;
+    bool closing_ = false;
+
+    ReportList* listView1_ = nullptr;
+    ReportList* listView2_ = nullptr;
+    std::array<QPushButton*, 9> buttons_{};
+};
+
+}  // namespace tsl

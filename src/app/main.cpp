@@ -1,0 +1,14 @@
+#include "app/Startup.h"
+#include "sheets/SuiteFactory.h"
+#include "sheets/SuiteSignals.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tessaloom"));
+    // Our suite process goes with us, also when we are interrupted.
+    tsl::installSuiteSignalHandlers();
+    const auto suite = tsl::createOfficeSuite();
+    return tsl::runMainWindow(*suite);
+}
