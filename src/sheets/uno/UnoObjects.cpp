@@ -52,7 +52,7 @@ css::table::CellRangeAddress usedAreaOf(const Reference<css::sheet::XSpreadsheet
 }
 
 class UnoSheet final : public Sheet {
-  public:
+public:
     UnoSheet(std::shared_ptr<Session> session, Reference<css::sheet::XSpreadsheet> sheet)
         : session_(std::move(session)), sheet_(std::move(sheet)) {}
 
@@ -107,13 +107,13 @@ class UnoSheet final : public Sheet {
         }
     }
 
-  private:
+private:
     std::shared_ptr<Session> session_;
     Reference<css::sheet::XSpreadsheet> sheet_;
 };
 
 class UnoDocument final : public Document {
-  public:
+public:
     UnoDocument(std::shared_ptr<Session> session, Reference<css::lang::XComponent> doc)
         : session_(std::move(session)), doc_(std::move(doc)) {}
 
@@ -143,6 +143,7 @@ class UnoDocument final : public Document {
         }
         Reference<css::lang::XComponent> doc = std::move(doc_);
         doc_.clear();
+        sheets_.clear();
         if (session_->dead()) {
             return;
         }
@@ -156,7 +157,7 @@ class UnoDocument final : public Document {
         });
     }
 
-  private:
+private:
     Reference<css::container::XIndexAccess> sheets() {
         if (!doc_.is()) {
             throw css::uno::RuntimeException(OUString("The document is closed."));
@@ -170,10 +171,11 @@ class UnoDocument final : public Document {
 
     std::shared_ptr<Session> session_;
     Reference<css::lang::XComponent> doc_;
+    Reference<css::container::XIndexAccess> sheets_;
 };
 
 class UnoDesktop final : public Desktop {
-  public:
+public:
     UnoDesktop(std::shared_ptr<Session> session, Reference<css::frame::XComponentLoader> loader)
         : session_(std::move(session)), loader_(std::move(loader)) {}
 
@@ -200,19 +202,19 @@ class UnoDesktop final : public Desktop {
         return std::make_unique<UnoDocument>(session_, std::move(doc));
     }
 
-  private:
+private:
     std::shared_ptr<Session> session_;
     Reference<css::frame::XComponentLoader> loader_;
 };
 
 class UnoServiceManager final : public ServiceManager {
-  public:
+public:
     explicit UnoServiceManager(std::shared_ptr<Session> session) : session_(std::move(session)) {}
 
     std::unique_ptr<Desktop> createDesktop() override {
         auto loader = session_->call([&] {
             const auto& context = session_->remote();
-            Reference<css::lang::XMultiComponentFactory> factory = context->getServiceManager();
+            const auto& factory = session_->serviceManager();
             return Reference<css::frame::XComponentLoader>(
                 factory->createInstanceWithContext(OUString("com.sun.star.frame.Desktop"), context),
                 UNO_QUERY_THROW);
@@ -220,7 +222,7 @@ class UnoServiceManager final : public ServiceManager {
         return std::make_unique<UnoDesktop>(session_, std::move(loader));
     }
 
-  private:
+private:
     std::shared_ptr<Session> session_;
 };
 
