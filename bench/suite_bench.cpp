@@ -143,7 +143,7 @@ Fixture& fixture() {
 }
 
 class CountingHost final : public tsl::RunHost {
-  public:
+public:
     explicit CountingHost(QStringList files) : files_(std::move(files)) {}
     int FileCount() override { return static_cast<int>(files_.size()); }
     QString FileAt(int i) override { return files_.at(i - 1); }
@@ -153,7 +153,7 @@ class CountingHost final : public tsl::RunHost {
     void showMessage(const QString&) override {}
     int results = 0;
 
-  private:
+private:
     QStringList files_;
 };
 
@@ -163,6 +163,24 @@ void BM_LoadAndClose(benchmark::State& state) {
         auto desktop = f.suite->connect()->createDesktop();
         auto document = desktop->openHidden(f.big);
         document->close();
+    }
+}
+
+// One small workbook at a time: the per-file cost, load and close against the whole run.
+void BM_SmallLoadAndClose(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        auto desktop = f.suite->connect()->createDesktop();
+        desktop->openHidden(f.small.front())->close();
+    }
+}
+
+void BM_SmallExtract(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        CountingHost host({f.small.front()});
+        tsl::ExtractionRun run(*f.suite);
+        run.start(host);
     }
 }
 
@@ -250,6 +268,8 @@ void BM_ConvertCsvGrepSmall40(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadAndClose)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SmallLoadAndClose)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_SmallExtract)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 BENCHMARK(BM_ExtractBig)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Sample5000CellsBlock)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Sample5000CellsOneByOne)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
