@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 data="$here/tests/data/sheets"
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
-for fmt in ods xlsx; do
-    soffice "-env:UserInstallation=file://$profile" --headless --norestore \
-        --convert-to "$fmt" --outdir "$data" "$data"/src/*.fods
-done
+soffice "-env:UserInstallation=file://$profile" --headless --norestore \
+    --convert-to ods --outdir "$data" "$data"/src/*.fods
+soffice "-env:UserInstallation=file://$profile" --headless --norestore \
+    --convert-to xlsx --outdir "$data" "$data"/src/book.fods "$data"/src/small.fods

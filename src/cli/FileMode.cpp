@@ -1,15 +1,30 @@
 #include "cli/FileMode.h"
 
+#include "cli/FileRun.h"
+#include "sheets/IsInstalled.h"
+#include "sheets/SuiteFactory.h"
+#include "sheets/SuiteSignals.h"
+
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace tsl::cli {
 
-// Placeholder until the office suite connection is built in: then this creates the suite,
-// checks it (kSuiteMissing when it cannot be reached) and hands it to runFiles (FileRun.h).
-int runFileMode(const CliOptions&) {
-    std::fputs("tessaloom-extract: reading spreadsheet files is not available in this build\n",
-               stderr);
-    return kSuiteMissing;
+int runFileMode(const CliOptions& options) {
+    // Interrupted or terminated: our suite goes down with us.
+    installSuiteSignalHandlers();
+    const auto suite = createOfficeSuite();
+    if (!CheckOfficeSuite(*suite)) {
+        suite->shutdown();
+        std::fprintf(stderr, "%s\n", officeSuiteMissingMessage().toUtf8().constData());
+        return kSuiteMissing;
+    }
+    // Progress only for a person watching the terminal.
+    std::FILE* progress = ::isatty(STDERR_FILENO) == 1 ? stderr : nullptr;
+    const int status = runFiles(options, *suite, stdout, progress);
+    suite->shutdown();
+    return status;
 }
 
 }  // namespace tsl::cli

@@ -2,7 +2,7 @@
 #include "WindowFixture.h"
 
 #include "sheets/SuiteFactory.h"
-#include "sheets/SuiteProcesses.h"
+#include "support/SuiteProcesses.h"
 
 namespace tsl::test {
 namespace {

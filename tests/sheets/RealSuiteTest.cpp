@@ -1,9 +1,9 @@
 // These tests drive the real office suite: each starts a private suite of its own.
 #include "SheetReading.h"
-#include "SuiteProcesses.h"
 #include "common/ErrorReport.h"
 #include "sheets/IsInstalled.h"
 #include "sheets/SuiteFactory.h"
+#include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
 
 #include "common/Settings.h"
@@ -34,6 +34,8 @@ class RealSuite : public ::testing::Test {
     void TearDown() override {
         suite_.reset();
         EXPECT_TRUE(ourSuiteProcesses().empty()) << "a suite process outlived its owner";
+        EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets().isEmpty())
+            << tsl::test::ourLeftoverPipeSockets().join(' ').toStdString();
     }
     tsl::OfficeSuite& suite() { return *suite_; }
     pid_t onlySuiteProcess() {
@@ -196,6 +198,8 @@ TEST_F(RealSuite, HangingSuiteIsEndedAfterTheBound) {
         EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("did not answer")), -1)
             << e.what();
     }
+    // The next suite gets the usual bound again: a loaded machine is not a hang.
+    tsl::settings::write(QStringLiteral("LoadTimeoutSeconds"), QStringLiteral("120"));
     const auto sheets = readWorkbook(suite(), fixture("small.ods"));
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_NE(onlySuiteProcess(), first);

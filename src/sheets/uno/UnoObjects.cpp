@@ -17,6 +17,7 @@
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <osl/file.hxx>
 
@@ -51,7 +52,7 @@ css::table::CellRangeAddress usedAreaOf(const Reference<css::sheet::XSpreadsheet
 }
 
 class UnoSheet final : public Sheet {
-  public:
+public:
     UnoSheet(std::shared_ptr<Session> session, Reference<css::sheet::XSpreadsheet> sheet)
         : session_(std::move(session)), sheet_(std::move(sheet)) {}
 
@@ -93,13 +94,26 @@ class UnoSheet final : public Sheet {
         }
     }
 
-  private:
+    void readCellByCell(int32_t lastRow, int16_t lastColumn, std::vector<QString>& out) {
+        out.clear();
+        for (int32_t r = 0; r <= lastRow; ++r) {
+            for (int32_t c = 0; c <= lastColumn; ++c) {
+                out.push_back(session_->call([&] {
+                    Reference<css::text::XText> text(sheet_->getCellByPosition(c, r),
+                                                     UNO_QUERY_THROW);
+                    return toQString(text->getString());
+                }));
+            }
+        }
+    }
+
+private:
     std::shared_ptr<Session> session_;
     Reference<css::sheet::XSpreadsheet> sheet_;
 };
 
 class UnoDocument final : public Document {
-  public:
+public:
     UnoDocument(std::shared_ptr<Session> session, Reference<css::lang::XComponent> doc)
         : session_(std::move(session)), doc_(std::move(doc)) {}
 
@@ -129,6 +143,7 @@ class UnoDocument final : public Document {
         }
         Reference<css::lang::XComponent> doc = std::move(doc_);
         doc_.clear();
+        sheets_.clear();
         if (session_->dead()) {
             return;
         }
@@ -142,7 +157,7 @@ class UnoDocument final : public Document {
         });
     }
 
-  private:
+private:
     Reference<css::container::XIndexAccess> sheets() {
         if (!doc_.is()) {
             throw css::uno::RuntimeException(OUString("The document is closed."));
@@ -156,14 +171,18 @@ class UnoDocument final : public Document {
 
     std::shared_ptr<Session> session_;
     Reference<css::lang::XComponent> doc_;
+    Reference<css::container::XIndexAccess> sheets_;
 };
 
 class UnoDesktop final : public Desktop {
-  public:
+public:
     UnoDesktop(std::shared_ptr<Session> session, Reference<css::frame::XComponentLoader> loader)
         : session_(std::move(session)), loader_(std::move(loader)) {}
 
     std::unique_ptr<Document> openHidden(const QString& path) override {
+        if (!QFileInfo(path).isFile()) {
+            throw SuiteError(QStringLiteral("The file does not exist."));
+        }
         const OUString url = toOUString(fileUrlOf(path));
         // Besides hidden: read-only (no lock file beside the user's file), never run the
         // workbook's macros, never fetch its links.
@@ -177,24 +196,25 @@ class UnoDesktop final : public Desktop {
         Reference<css::lang::XComponent> doc = session_->call(
             [&] { return loader_->loadComponentFromURL(url, OUString("_blank"), 0, args); });
         if (!doc.is()) {
-            throw SuiteError(QStringLiteral("The file could not be loaded: %1").arg(path));
+            // Corrupt, encrypted or not a document the suite reads: no document, at once.
+            throw SuiteError(QStringLiteral("The file could not be loaded."));
         }
         return std::make_unique<UnoDocument>(session_, std::move(doc));
     }
 
-  private:
+private:
     std::shared_ptr<Session> session_;
     Reference<css::frame::XComponentLoader> loader_;
 };
 
 class UnoServiceManager final : public ServiceManager {
-  public:
+public:
     explicit UnoServiceManager(std::shared_ptr<Session> session) : session_(std::move(session)) {}
 
     std::unique_ptr<Desktop> createDesktop() override {
         auto loader = session_->call([&] {
             const auto& context = session_->remote();
-            Reference<css::lang::XMultiComponentFactory> factory = context->getServiceManager();
+            const auto& factory = session_->serviceManager();
             return Reference<css::frame::XComponentLoader>(
                 factory->createInstanceWithContext(OUString("com.sun.star.frame.Desktop"), context),
                 UNO_QUERY_THROW);
@@ -202,7 +222,7 @@ class UnoServiceManager final : public ServiceManager {
         return std::make_unique<UnoDesktop>(session_, std::move(loader));
     }
 
-  private:
+private:
     std::shared_ptr<Session> session_;
 };
 
@@ -210,6 +230,14 @@ class UnoServiceManager final : public ServiceManager {
 
 std::unique_ptr<ServiceManager> makeServiceManager(std::shared_ptr<Session> session) {
     return std::make_unique<UnoServiceManager>(std::move(session));
+}
+
+void readCellByCell(Sheet& sheet, int32_t lastRow, int16_t lastColumn, std::vector<QString>& out) {
+    auto* unoSheet = dynamic_cast<UnoSheet*>(&sheet);
+    if (!unoSheet) {
+        throw SuiteError(QStringLiteral("Not a sheet of the real suite."));
+    }
+    unoSheet->readCellByCell(lastRow, lastColumn, out);
 }
 
 QString fileUrlOf(const QString& path) {

@@ -2,6 +2,8 @@
 
 #include "sheets/SuiteProcess.h"
 
+#include <QRegularExpression>
+
 namespace tsl::uno {
 
 void Session::killGroup(pid_t group) noexcept {
@@ -13,7 +15,9 @@ QString Session::failureText(bool expired, const OUString& message, bool dispose
         return QStringLiteral("The office suite did not answer within %1 seconds and was ended.")
             .arg(callBound_.count() / 1000.0);
     }
-    QString text = toQString(message);
+    // The suite appends where in its own sources the error arose; that is not for users.
+    static const QRegularExpression sourceLocation(QStringLiteral(R"( at \S+:\d+$)"));
+    QString text = toQString(message).remove(sourceLocation).trimmed();
     if (disposed) {
         return text.isEmpty()
                    ? QStringLiteral("The connection to the office suite was lost.")

@@ -5,6 +5,7 @@
 #include "sheets/uno/UnoText.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
@@ -19,15 +20,22 @@ namespace tsl::uno {
 // One live connection to one suite process. Every object handed out from it shares it;
 // once the connection is found dead, all of them fail with SuiteError.
 class Session {
-  public:
-    Session(css::uno::Reference<css::uno::XComponentContext> remote, pid_t processGroup,
-            std::shared_ptr<Watchdog> watchdog, std::chrono::milliseconds callBound)
+public:
+    Session(css::uno::Reference<css::uno::XComponentContext> remote,
+            css::uno::Reference<css::lang::XMultiComponentFactory> serviceManager,
+            pid_t processGroup, std::shared_ptr<Watchdog> watchdog,
+            std::chrono::milliseconds callBound)
         : remote_(std::move(remote)),
+          serviceManager_(std::move(serviceManager)),
           processGroup_(processGroup),
           watchdog_(std::move(watchdog)),
           callBound_(callBound) {}
 
     const css::uno::Reference<css::uno::XComponentContext>& remote() const { return remote_; }
+    // The connection's service manager, taken once when it was made.
+    const css::uno::Reference<css::lang::XMultiComponentFactory>& serviceManager() const {
+        return serviceManager_;
+    }
     bool dead() const { return dead_; }
     void markDead() { dead_ = true; }
 
@@ -53,9 +61,9 @@ class Session {
         }
     }
 
-  private:
+private:
     class Armed {
-      public:
+    public:
         explicit Armed(Session& s) : s_(s) {
             const pid_t group = s.processGroup_;
             s.watchdog_->arm(s.callBound_, [group] { killGroup(group); });
@@ -69,7 +77,7 @@ class Session {
             return expired_;
         }
 
-      private:
+    private:
         Session& s_;
         bool done_ = false;
         bool expired_ = false;
@@ -79,6 +87,7 @@ class Session {
     QString failureText(bool expired, const OUString& message, bool disposed) const;
 
     css::uno::Reference<css::uno::XComponentContext> remote_;
+    css::uno::Reference<css::lang::XMultiComponentFactory> serviceManager_;
     pid_t processGroup_;
     std::shared_ptr<Watchdog> watchdog_;
     std::chrono::milliseconds callBound_;

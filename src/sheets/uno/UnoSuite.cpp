@@ -58,15 +58,9 @@ void UnoSuite::shutdown() {
 }
 
 bool UnoSuite::usable() {
-    if (!session_ || session_->dead() || !process_.alive()) {
-        return false;
-    }
-    try {
-        session_->call([&] { (void)session_->remote()->getServiceManager(); });
-        return !session_->dead();
-    } catch (const SuiteError&) {
-        return false;
-    }
+    // A crashed or killed suite shows in its exit status; a hung one trips the watchdog and
+    // marks the session dead. Neither needs a round trip to find out.
+    return session_ && !session_->dead() && process_.alive();
 }
 
 std::unique_ptr<ServiceManager> UnoSuite::connect() {
@@ -101,7 +95,6 @@ void UnoSuite::start() {
 }
 
 void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
-    const Reference<css::uno::XComponentContext> local = localContext(programFolder);
     const auto bound = settingSeconds("StartTimeoutSeconds", 60);
     const auto callBound = settingSeconds("LoadTimeoutSeconds", 120);
 
@@ -110,6 +103,8 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
         const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts_);
         profile_->markVersionSeen(programFolder);
         process_.start(binary, QFileInfo(profile_->folder()).absoluteFilePath(), pipe);
+        // Our own side of UNO comes up while the suite starts.
+        const Reference<css::uno::XComponentContext> local = localContext(programFolder);
         const OUString url = toOUString(
             QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
         const auto deadline = std::chrono::steady_clock::now() + bound;
@@ -123,8 +118,8 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                 Reference<css::uno::XComponentContext> remote(resolver->resolve(url), UNO_QUERY);
                 const bool expired = watchdog_->disarm();
                 if (remote.is() && !expired) {
-                    session_ =
-                        std::make_shared<Session>(remote, process_.pid(), watchdog_, callBound);
+                    session_ = std::make_shared<Session>(remote, remote->getServiceManager(),
+                                                         process_.pid(), watchdog_, callBound);
                     return;
                 }
             } catch (const css::connection::NoConnectException&) {
@@ -154,7 +149,7 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                     QStringLiteral("The office suite did not answer within %1 seconds.")
                         .arg(bound.count() / 1000.0));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (!exitedForRestart) {
             break;

@@ -14,14 +14,14 @@ class Session;
 // The real suite: a hidden LibreOffice process of our own, started on first use,
 // restarted when it died, hung, or has loaded many files, and ended with us.
 class UnoSuite final : public OfficeSuite {
-  public:
+public:
     UnoSuite();
     ~UnoSuite() override;
 
     std::unique_ptr<ServiceManager> connect() override;
     void shutdown() override;
 
-  private:
+private:
     bool usable();
     void start();
     void startOnce(const QString& binary, const QString& programFolder);

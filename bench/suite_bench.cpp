@@ -1,0 +1,290 @@
+// The real suite: load cost, whole extraction, block reading against cell by cell, and the
+// command-line tool against the suite's own CSV conversion followed by grep.
+#include "extraction/ExtractionRun.h"
+#include "sheets/CellByCell.h"
+#include "sheets/SuiteFactory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kBigRows = 20000;
+constexpr int kBigColumns = 10;  // 200,000 cells, a tenth of them addresses
+constexpr int kSmallFiles = 40;
+
+QString cellXml(const QString& text) {
+    return QStringLiteral(
+               "<table:table-cell office:value-type=\"string\"><text:p>%1</text:p>"
+               "</table:table-cell>")
+        .arg(text);
+}
+
+QByteArray workbookXml(int rows, int columns, int salt) {
+    QString body;
+    body.reserve(rows * columns * 80);
+    for (int r = 0; r < rows; ++r) {
+        body += QStringLiteral("<table:table-row>");
+        for (int c = 0; c < columns; ++c) {
+            const int n = r * columns + c;
+            if (n % 10 == 3) {
+                body += cellXml(QStringLiteral("Contact user%1.%2@host%3.example")
+                                    .arg(n)
+                                    .arg(salt)
+                                    .arg(n % 97));
+            } else if (n % 10 == 6) {
+                body += QStringLiteral(
+                            "<table:table-cell office:value-type=\"float\" "
+                            "office:value=\"%1\"><text:p>%1</text:p></table:table-cell>")
+                            .arg(n);
+            } else {
+                body += cellXml(QStringLiteral("some words %1 and more").arg(n));
+            }
+        }
+        body += QStringLiteral("</table:table-row>\n");
+    }
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+               "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+               "office:version=\"1.2\" "
+               "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+               "<office:body><office:spreadsheet><table:table table:name=\"Data\">\n%1"
+               "</table:table></office:spreadsheet></office:body></office:document>\n")
+        .arg(body)
+        .toUtf8();
+}
+
+int runShell(const QString& command) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    p.waitForFinished(-1);
+    return p.exitCode();
+}
+
+QString quoted(const QString& s) {
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+// As a user's everyday profile has it: without this mark every start of the suite
+// repeats its first-start self-tests, which would make the comparison unfair to it.
+void markVersionSeen(const QString& profile) {
+    QFile xcu(profile + QStringLiteral("/user/registrymodifications.xcu"));
+    if (!xcu.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    QByteArray xml = xcu.readAll();
+    xcu.close();
+    if (xml.contains("ooSetupLastVersion")) {
+        return;
+    }
+    xml.replace("</oor:items>",
+                "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
+                "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>7.4</value></prop>"
+                "</item>\n</oor:items>");
+    if (xcu.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        xcu.write(xml);
+    }
+}
+
+// Workbooks made once per program run, and one suite shared by the in-process benchmarks.
+struct Fixture {
+    QTemporaryDir dir;
+    QString big;
+    QStringList small;
+    QString convertProfile;
+    std::unique_ptr<tsl::OfficeSuite> suite;
+
+    Fixture() {
+        const QString src = dir.filePath(QStringLiteral("src"));
+        QDir().mkpath(src);
+        QStringList sources;
+        auto write = [&](const QString& name, const QByteArray& xml) {
+            QFile f(src + QLatin1Char('/') + name);
+            f.open(QIODevice::WriteOnly);
+            f.write(xml);
+            sources << quoted(f.fileName());
+        };
+        write(QStringLiteral("big.fods"), workbookXml(kBigRows, kBigColumns, 0));
+        for (int k = 0; k < kSmallFiles; ++k) {
+            write(QStringLiteral("small%1.fods").arg(k), workbookXml(40, 5, k + 1));
+        }
+        convertProfile =
+            QStringLiteral("file://") + dir.filePath(QStringLiteral("convert-profile"));
+        std::fprintf(stderr, "Making the workbooks...\n");
+        runShell(QStringLiteral("soffice -env:UserInstallation=%1 --headless --norestore "
+                                "--convert-to ods --outdir %2 %3")
+                     .arg(convertProfile, quoted(dir.path()), sources.join(QLatin1Char(' '))));
+        markVersionSeen(dir.filePath(QStringLiteral("convert-profile")));
+        big = dir.filePath(QStringLiteral("big.ods"));
+        for (int k = 0; k < kSmallFiles; ++k) {
+            small << dir.filePath(QStringLiteral("small%1.ods").arg(k));
+        }
+        suite = tsl::createOfficeSuite();
+        suite->connect();  // started before timing
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+class CountingHost final : public tsl::RunHost {
+public:
+    explicit CountingHost(QStringList files) : files_(std::move(files)) {}
+    int FileCount() override { return static_cast<int>(files_.size()); }
+    QString FileAt(int i) override { return files_.at(i - 1); }
+    void clearResults() override { results = 0; }
+    void appendResult(const QString&) override { ++results; }
+    void setBusy(bool) override {}
+    void showMessage(const QString&) override {}
+    int results = 0;
+
+private:
+    QStringList files_;
+};
+
+void BM_LoadAndClose(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        auto desktop = f.suite->connect()->createDesktop();
+        auto document = desktop->openHidden(f.big);
+        document->close();
+    }
+}
+
+// One small workbook at a time: the per-file cost, load and close against the whole run.
+void BM_SmallLoadAndClose(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        auto desktop = f.suite->connect()->createDesktop();
+        desktop->openHidden(f.small.front())->close();
+    }
+}
+
+void BM_SmallExtract(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        CountingHost host({f.small.front()});
+        tsl::ExtractionRun run(*f.suite);
+        run.start(host);
+    }
+}
+
+void BM_ExtractBig(benchmark::State& state) {
+    auto& f = fixture();
+    int results = 0;
+    for (auto _ : state) {
+        CountingHost host({f.big});
+        tsl::ExtractionRun run(*f.suite);
+        run.start(host);
+        results = host.results;
+    }
+    state.counters["addresses"] = results;
+}
+
+// The first rows only: cell by cell over all 200,000 cells would take minutes.
+constexpr int32_t kSampleRows = 500;
+
+void readSample(benchmark::State& state, bool cellByCell) {
+    auto& f = fixture();
+    auto document = f.suite->connect()->createDesktop()->openHidden(f.big);
+    auto sheet = document->sheet(0);
+    std::vector<QString> cells;
+    for (auto _ : state) {
+        if (cellByCell) {
+            tsl::readCellByCell(*sheet, kSampleRows - 1, kBigColumns - 1, cells);
+        } else {
+            sheet->readBlock(0, kSampleRows - 1, kBigColumns - 1, cells);
+        }
+    }
+    document->close();
+    state.counters["cells"] = static_cast<double>(cells.size());
+    state.counters["per_cell_us"] = benchmark::Counter(
+        static_cast<double>(cells.size()) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+
+void BM_Sample5000CellsBlock(benchmark::State& state) {
+    readSample(state, false);
+}
+void BM_Sample5000CellsOneByOne(benchmark::State& state) {
+    readSample(state, true);
+}
+
+void runTool(benchmark::State& state, const QStringList& files) {
+    const QString tool =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tessaloom-extract");
+    QStringList args;
+    for (const QString& file : files) {
+        args << quoted(file);
+    }
+    for (auto _ : state) {
+        runShell(quoted(tool) + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
+    }
+}
+
+void convertAndGrep(benchmark::State& state, const QStringList& files) {
+    auto& f = fixture();
+    QStringList args;
+    for (const QString& file : files) {
+        args << quoted(file);
+    }
+    const QString out = f.dir.filePath(QStringLiteral("csv"));
+    for (auto _ : state) {
+        QDir(out).removeRecursively();
+        runShell(QStringLiteral("soffice -env:UserInstallation=%1 --headless --norestore "
+                                "--convert-to csv --outdir %2 %3 >/dev/null && "
+                                "grep -ohE '[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]+' "
+                                "%2/*.csv | sort -u")
+                     .arg(f.convertProfile, quoted(out), args.join(QLatin1Char(' '))));
+    }
+}
+
+void BM_ToolBig(benchmark::State& state) {
+    runTool(state, {fixture().big});
+}
+void BM_ConvertCsvGrepBig(benchmark::State& state) {
+    convertAndGrep(state, {fixture().big});
+}
+void BM_ToolSmall40(benchmark::State& state) {
+    runTool(state, fixture().small);
+}
+void BM_ConvertCsvGrepSmall40(benchmark::State& state) {
+    convertAndGrep(state, fixture().small);
+}
+
+BENCHMARK(BM_LoadAndClose)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SmallLoadAndClose)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_SmallExtract)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_ExtractBig)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Sample5000CellsBlock)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Sample5000CellsOneByOne)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ToolBig)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ConvertCsvGrepBig)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ToolSmall40)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ConvertCsvGrepSmall40)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    fixture().suite.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,98 @@
+// The extraction run end to end over the real suite.
+#include "common/ErrorReport.h"
+#include "extraction/ExtractEmails.h"
+#include "extraction/ExtractionRun.h"
+#include "sheets/SuiteFactory.h"
+#include "support/QtPrinters.h"
+#include "support/SuiteProcesses.h"
+#include "support/TempSettings.h"
+
+#include <QStringList>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QString fixture(const char* name) {
+    return qEnvironmentVariable("TESSALOOM_TEST_DATA") + QStringLiteral("/sheets/") +
+           QString::fromUtf8(name);
+}
+
+class RecordingReporter final : public tsl::ErrorReporter {
+  public:
+    RecordingReporter() { tsl::setErrorReporter(this); }
+    ~RecordingReporter() override { tsl::setErrorReporter(nullptr); }
+    void report(const tsl::ErrorReport& r) override { reports.push_back(r); }
+    std::vector<tsl::ErrorReport> reports;
+};
+
+class Host final : public tsl::RunHost {
+  public:
+    QStringList files;
+    QStringList results;
+    QStringList messages;
+    std::function<void(int file)> onScan;  // called while candidates of a file are scanned
+
+    int FileCount() override { return static_cast<int>(files.size()); }
+    QString FileAt(int i) override { return files.at(i - 1); }
+    void clearResults() override { results.clear(); }
+    void appendResult(const QString& a) override { results.append(a); }
+    void setBusy(bool) override {}
+    void showMessage(const QString& text) override { messages.append(text); }
+    void fileStarted(int i, int, const QString&) override { current_ = i; }
+    void letUiThrough() override {
+        if (onScan) {
+            onScan(current_);
+        }
+    }
+
+  private:
+    int current_ = 0;
+};
+
+TEST(RealRun, SuiteKilledInTheMiddleOfAFileFailsThatFileOnceAndTheNextWorks) {
+    tsl::test::TempSettings settings;
+    RecordingReporter reporter;
+    auto suite = tsl::createOfficeSuite();
+    Host host;
+    host.files = {fixture("small.ods"), fixture("book.ods"), fixture("book.xlsx")};
+    bool killed = false;
+    host.onScan = [&](int file) {
+        if (file == 2 && !killed) {
+            killed = true;
+            for (pid_t pid : tsl::test::ourSuiteProcesses()) {
+                ::kill(pid, SIGKILL);
+            }
+        }
+    };
+    tsl::ExtractionRun run(*suite);
+    run.start(host);
+
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("Done.")});
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].location, QStringLiteral("Form1.PushButton2_Click"));
+    EXPECT_TRUE(reporter.reports[0].description.contains(fixture("book.ods")));
+    EXPECT_EQ(run.failedFiles(), 1);
+
+    // What the broken file gave before the kill stays; the third file gives the rest.
+    // The cell texts in reading order, through the scanner: what the run must give.
+    tsl::renewSeenAddresses();
+    QStringList expected;
+    for (const char* text : {"Ann@Example.com", "Last@Corner.example", "d10@sparse.example",
+                             "first@one.example\nsecond@two.example", "made@formula.example",
+                             "ann@example.com; Bob@Example.org"}) {
+        expected += tsl::ExtractEmailToArray(QString::fromUtf8(text));
+    }
+    tsl::renewSeenAddresses();
+    EXPECT_EQ(host.results, expected);
+
+    suite.reset();
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
+}
+
+}  // namespace
