@@ -16,7 +16,7 @@ namespace {
 }
 
 class Reader {
-  public:
+public:
     explicit Reader(const QByteArray& bytes) : bytes_(bytes) {}
     void need(qsizetype offset, qsizetype size) const {
         if (offset < 0 || size < 0 || offset + size > bytes_.size()) {
@@ -38,7 +38,7 @@ class Reader {
     qint32 i32(qsizetype at) const { return static_cast<qint32>(u32(at)); }
     const QByteArray& bytes() const { return bytes_; }
 
-  private:
+private:
     const QByteArray& bytes_;
 };
 

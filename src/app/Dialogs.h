@@ -21,7 +21,7 @@ struct FileFilter {
 };
 
 class Dialogs {
-  public:
+public:
     virtual ~Dialogs() = default;
 
     // An OK-only box.

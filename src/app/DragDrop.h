@@ -23,7 +23,7 @@ QStringList droppedLocalPaths(const QMimeData* data);
 class FileListDragDrop : public QObject {
     Q_OBJECT
 
-  public:
+public:
     explicit FileListDragDrop(Form1& form);
 
     // ListView1_OLEDragDrop: each dropped path in order; a folder adds its tree.
@@ -35,10 +35,10 @@ class FileListDragDrop : public QObject {
     // True while the list shows the drag pointer.
     bool showsDragPointer() const { return dragPointer_.has_value(); }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void dragOver(QDragMoveEvent* event);
     void drop(QDropEvent* event);
     void mousePress(QMouseEvent* event);

@@ -10,11 +10,11 @@ namespace tsl {
 // exclamation icon, through the dialog interface. Silent once quiet() says so (the
 // program is ending).
 class ErrorBox final : public ErrorReporter {
-  public:
+public:
     explicit ErrorBox(std::function<bool()> quiet = {}) : quiet_(std::move(quiet)) {}
     void report(const ErrorReport& report) override;
 
-  private:
+private:
     std::function<bool()> quiet_;
 };
 

@@ -25,7 +25,7 @@ struct CommonDialogState {
 class Form1 : public QWidget, public RunHost {
     Q_OBJECT
 
-  public:
+public:
     explicit Form1(OfficeSuite& suite, QWidget* parent = nullptr);
     ~Form1() override;
 
@@ -71,10 +71,10 @@ class Form1 : public QWidget, public RunHost {
     void PushButton7_Click();
     void PushButton9_Click();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void buildControls();
     void connectHandlers();
     void loadHandPointer();

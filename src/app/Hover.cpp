@@ -12,7 +12,7 @@ namespace {
 
 // Watches mouse moves and passes every event on, so the lists' own handlers still run.
 class HoverWatch final : public QObject {
-  public:
+public:
     HoverWatch(Form1& form, bool on) : QObject(&form), form_(form), on_(on) {}
 
     void watch(QWidget* w) {
@@ -20,7 +20,7 @@ class HoverWatch final : public QObject {
         w->installEventFilter(this);
     }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseMove && !passedUp(watched, event)) {
             on_ ? hoverOn(form_.pointer()) : hoverOff(form_.pointer());
@@ -28,7 +28,7 @@ class HoverWatch final : public QObject {
         return QObject::eventFilter(watched, event);
     }
 
-  private:
+private:
     // A button ignores a move without a pressed button, and Qt then hands the move on to
     // the window; that move is over the button, not over the background.
     bool passedUp(QObject* watched, QEvent* event) const {

@@ -12,7 +12,7 @@ namespace tsl {
 enum class Pointer { Default, Busy, Hand };
 
 class WindowPointer {
-  public:
+public:
     explicit WindowPointer(QWidget* window = nullptr) : window_(window) {}
     void setWindow(QWidget* window) { window_ = window; }
 
@@ -24,7 +24,7 @@ class WindowPointer {
     void setHandCursor(std::optional<QCursor> cursor) { hand_ = std::move(cursor); }
     bool hasHandCursor() const { return hand_.has_value(); }
 
-  private:
+private:
     QWidget* window_ = nullptr;
     Pointer state_ = Pointer::Default;
     std::optional<QCursor> hand_;

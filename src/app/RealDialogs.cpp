@@ -67,7 +67,7 @@ QStringList runFileDialog(QFileDialog& dialog, const QList<FileFilter>& filters,
 }
 
 class RealDialogs final : public Dialogs {
-  public:
+public:
     void message(QWidget* owner, const QString& title, const QString& text,
                  MessageIcon icon) override {
         QMessageBox box(boxIcon(icon), title, shownText(text), QMessageBox::Ok, owner);
@@ -84,8 +84,8 @@ class RealDialogs final : public Dialogs {
     std::optional<QString> inputText(QWidget* owner, const QString& title, const QString& prompt,
                                      const QString& defaultText) override {
         bool ok = false;
-        QString text =
-            QInputDialog::getText(owner, title, shownText(prompt), QLineEdit::Normal, defaultText, &ok);
+        QString text = QInputDialog::getText(owner, title, shownText(prompt), QLineEdit::Normal,
+                                             defaultText, &ok);
         if (!ok) {
             return std::nullopt;
         }

@@ -10,7 +10,7 @@ namespace tsl {
 class ReportList : public QTreeWidget {
     Q_OBJECT
 
-  public:
+public:
     explicit ReportList(QWidget* parent = nullptr);
 
     // Creates the one column; width in pixels.
@@ -25,13 +25,13 @@ class ReportList : public QTreeWidget {
     int selectedIndex() const;
     void selectAt(int i);
 
-  signals:
+signals:
     // A double-click anywhere in the list, also on the empty space below the last item.
     void doubleClickedAnywhere();
     // The Delete key, whatever the modifier keys.
     void deletePressed();
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

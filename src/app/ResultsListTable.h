@@ -10,7 +10,7 @@ namespace tsl {
 // A report list read live as a table for the results outputs: a row that was removed while
 // an output was running makes the read fail, as the outputs expect.
 class ResultsListTable final : public ListTable {
-  public:
+public:
     explicit ResultsListTable(const QTreeWidget& list) : list_(list) {}
 
     int rowCount() const override { return list_.topLevelItemCount(); }
@@ -23,7 +23,7 @@ class ResultsListTable final : public ListTable {
         return item->text(column - 1);
     }
 
-  private:
+private:
     const QTreeWidget& list_;
 };
 

@@ -25,7 +25,7 @@ QString locationOf(ResultsLayout layout) {
 
 // The default arrow comes back however the save ends.
 class BusyPointer {
-  public:
+public:
     BusyPointer(Form1& form, Trap& trap, int resetLine)
         : form_(form), trap_(trap), resetLine_(resetLine) {
         form_.pointer().set(Pointer::Busy);
@@ -36,7 +36,7 @@ class BusyPointer {
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;
 
-  private:
+private:
     Form1& form_;
     Trap& trap_;
     int resetLine_;

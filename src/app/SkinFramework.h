@@ -23,7 +23,7 @@ namespace tsl {
 class SkinFramework : public QObject {
     Q_OBJECT
 
-  public:
+public:
     enum class Kind { Method, PropertyGet, PropertyPut };
     enum Member { Options = 1, LoadSkin = 2, ApplyWindow = 3, Repolish = 5, FillBackground = 10 };
     static constexpr int kOptionApply = 1;
@@ -43,10 +43,10 @@ class SkinFramework : public QObject {
     const std::vector<Call>& calls() const { return calls_; }
     const QString& styleSheet() const { return sheet_; }
 
-  signals:
+signals:
     void called(const tsl::SkinFramework::Call& call);
 
-  private:
+private:
     bool loadSkin(const QString& path);
     void applyWindow(QWidget* window);
 

@@ -20,13 +20,13 @@ void centre(QWidget& window) {
 
 // Puts the previous reporter back however the window ends.
 class ReporterScope {
-  public:
+public:
     explicit ReporterScope(ErrorReporter* r) : previous_(&errorReporter()) { setErrorReporter(r); }
     ~ReporterScope() { setErrorReporter(previous_); }
     ReporterScope(const ReporterScope&) = delete;
     ReporterScope& operator=(const ReporterScope&) = delete;
 
-  private:
+private:
     ErrorReporter* previous_;
 };
 

@@ -14,7 +14,7 @@ bool isPlainText(int format) {
 }
 
 class QtClipboard final : public ClipboardAccess {
-  public:
+public:
     bool clear() override {
         QClipboard* cb = QGuiApplication::clipboard();
         if (!cb) {

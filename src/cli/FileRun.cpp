@@ -9,7 +9,7 @@ namespace {
 
 // The run's host on a terminal: the file list is the arguments, the results are printed.
 class CliRunHost final : public RunHost {
-  public:
+public:
     CliRunHost(const QStringList& paths, std::FILE* progress, const std::atomic<bool>* stop)
         : paths_(paths), progress_(progress), stop_(stop) {}
 
@@ -28,7 +28,7 @@ class CliRunHost final : public RunHost {
     }
     const QStringList& results() const { return results_; }
 
-  private:
+private:
     const QStringList& paths_;
     std::FILE* progress_;
     const std::atomic<bool>* stop_;

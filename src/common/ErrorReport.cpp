@@ -14,7 +14,8 @@ public:
     void report(const ErrorReport& r) override {
         QString line = r.location + QStringLiteral(" at line ") + QString::number(r.line) +
                        QStringLiteral(": ") + r.description;
-        line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
         std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         std::fflush(stderr);
     }
@@ -31,13 +32,15 @@ QString supportAddress() {
 }
 
 QString formatErrorReport(const ErrorReport& r) {
-    return r.description + QStringLiteral("\r\n") + QStringLiteral("in ") + r.prefix +
-           r.location + QStringLiteral(" ") + QStringLiteral("at line ") + QString::number(r.line) +
+    return r.description + QStringLiteral("\r\n") + QStringLiteral("in ") + r.prefix + r.location +
+           QStringLiteral(" ") + QStringLiteral("at line ") + QString::number(r.line) +
            QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ") +
            supportAddress();
 }
 
-ErrorReporter& errorReporter() { return *currentReporter; }
+ErrorReporter& errorReporter() {
+    return *currentReporter;
+}
 
 void setErrorReporter(ErrorReporter* reporter) {
     currentReporter = reporter ? reporter : &defaultReporter;

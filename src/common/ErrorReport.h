@@ -11,8 +11,7 @@ namespace tsl {
 // An error raised by any of our own routines; the text is what the user sees.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& description)
-        : std::runtime_error(description.toStdString()) {}
+    explicit Error(const QString& description) : std::runtime_error(description.toStdString()) {}
 };
 
 inline constexpr const char* kErrorReportTitle = "Application Error";

@@ -38,6 +38,8 @@ void write(const QString& key, const QString& value) {
     s->sync();
 }
 
-void useFile(const QString& iniPath) { overridePath() = iniPath; }
+void useFile(const QString& iniPath) {
+    overridePath() = iniPath;
+}
 
 }  // namespace tsl::settings

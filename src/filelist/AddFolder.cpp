@@ -68,7 +68,7 @@ ListOutcome classify(int err) {
 // One walk: the folders already reached (so that links and bind mounts cannot lead round
 // in circles) and whether the caller asked to stop.
 class Walk {
-  public:
+public:
     explicit Walk(const WalkYield& yield)
         : yield_(yield),
           trap_(QString::fromLatin1(kWalkLocation), QString::fromLatin1(kWalkLocationPrefix)) {}
@@ -107,7 +107,7 @@ class Walk {
 
     Trap& trap() { return trap_; }
 
-  private:
+private:
     // Examines one folder entry (ending in "/"); returns false when it must leave the list.
     bool examine(const QString& folder, QStringList& next) {
         if (!IsDirectory(folder) || NativeLength(folder) >= MaxPathBytes()) {

@@ -11,7 +11,7 @@ namespace tsl {
 // The system clipboard as the copy needs it. An attempt that fails returns false or
 // throws; the callers retry and never report.
 class ClipboardAccess {
-  public:
+public:
     virtual ~ClipboardAccess() = default;
     virtual bool clear() = 0;
     // format 0 is plain text; other numbers name a platform format.

@@ -15,7 +15,7 @@ using LetUiThrough = std::function<bool()>;
 // A list with rows and columns as the results outputs read it: 1-based rows and columns,
 // read live, so a row that vanished while an output was running makes the read throw.
 class ListTable {
-  public:
+public:
     virtual ~ListTable() = default;
     virtual int rowCount() const = 0;
     virtual int columnCount() const = 0;
@@ -25,7 +25,7 @@ class ListTable {
 
 // A table held in memory: each row's texts, the first being the row's main text.
 class StringTable final : public ListTable {
-  public:
+public:
     StringTable(QList<QStringList> rows, int columns);
     // One column, one row per text.
     explicit StringTable(const QStringList& texts);
@@ -34,7 +34,7 @@ class StringTable final : public ListTable {
     int columnCount() const override { return columns_; }
     QString text(int row, int column) const override;
 
-  private:
+private:
     QList<QStringList> rows_;
     int columns_;
 };

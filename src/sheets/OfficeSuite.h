@@ -14,13 +14,13 @@ namespace tsl {
 // Any failing call into the suite. A dead connection or a file that cannot be loaded
 // shows up as one of these.
 class SuiteError : public std::runtime_error {
-  public:
+public:
     explicit SuiteError(const QString& description)
         : std::runtime_error(description.toStdString()) {}
 };
 
 class Sheet {
-  public:
+public:
     virtual ~Sheet() = default;
     // Last row / column of the used area (cursor from A1 expanded to its end).
     virtual int32_t GetEndRow() = 0;
@@ -33,7 +33,7 @@ class Sheet {
 };
 
 class Document {
-  public:
+public:
     virtual ~Document() = default;
     virtual int32_t sheetCount() = 0;
     virtual std::unique_ptr<Sheet> sheet(int32_t index) = 0;
@@ -42,7 +42,7 @@ class Document {
 };
 
 class Desktop {
-  public:
+public:
     virtual ~Desktop() = default;
     // Loads the file at a local path hidden, read-only, with macros and links off.
     virtual std::unique_ptr<Document> openHidden(const QString& path) = 0;
@@ -50,13 +50,13 @@ class Desktop {
 
 // A live connection's service manager.
 class ServiceManager {
-  public:
+public:
     virtual ~ServiceManager() = default;
     virtual std::unique_ptr<Desktop> createDesktop() = 0;
 };
 
 class OfficeSuite {
-  public:
+public:
     virtual ~OfficeSuite() = default;
     // Reaches the suite (starting it on first use) and hands out its service manager.
     virtual std::unique_ptr<ServiceManager> connect() = 0;

@@ -10,7 +10,7 @@ namespace tsl {
 namespace {
 // Built without the suite's SDK: every connection fails.
 class MissingSuite final : public OfficeSuite {
-  public:
+public:
     std::unique_ptr<ServiceManager> connect() override {
         throw SuiteError(QStringLiteral("This build has no office suite support."));
     }

@@ -8,7 +8,7 @@ namespace tsl {
 
 // One suite process of our own: headless, private profile, own pipe, own process group.
 class SuiteProcess {
-  public:
+public:
     SuiteProcess() = default;
     ~SuiteProcess();
     SuiteProcess(const SuiteProcess&) = delete;
@@ -34,7 +34,7 @@ class SuiteProcess {
     // The socket file the suite's pipe listens on (left behind by a killed suite).
     static QString pipeSocketPath(const QString& pipeName);
 
-  private:
+private:
     pid_t pid_ = 0;
     int exitCode_ = -1;
     QString pipeName_;

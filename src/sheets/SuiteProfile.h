@@ -11,7 +11,7 @@ namespace tsl {
 // costs about a second at every start). Each is guarded by a lock file, so that two
 // instances of the program running at once take different profiles.
 class SuiteProfile {
-  public:
+public:
     // Takes the first free profile; throws SuiteError when none can be locked.
     SuiteProfile();
     ~SuiteProfile();
@@ -29,7 +29,7 @@ class SuiteProfile {
     // The folder all profiles live in.
     static QString baseFolder();
 
-  private:
+private:
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
 };

@@ -11,7 +11,7 @@ namespace tsl {
 // Runs an action on a thread of its own when an armed deadline passes, so that a call
 // blocked on a hanging suite can be made to return (the action kills the suite).
 class Watchdog {
-  public:
+public:
     Watchdog();
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
@@ -21,7 +21,7 @@ class Watchdog {
     // Returns true when the deadline had passed and the action ran.
     bool disarm();
 
-  private:
+private:
     void loop();
 
     std::mutex mutex_;

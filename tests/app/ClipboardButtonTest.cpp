@@ -15,7 +15,7 @@ const QString kMessage =
 
 // Another program holds the clipboard open the whole time.
 class HeldClipboard final : public ClipboardAccess {
-  public:
+public:
     HeldClipboard() { setSystemClipboard(this); }
     ~HeldClipboard() override { setSystemClipboard(nullptr); }
     int attempts = 0;

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The reorder gesture ----
 
 class Reorder : public WindowTest {
-  protected:
+protected:
     Form1& shownWith(const QStringList& entries) {
         Form1& f = loadedForm();
         for (const QString& e : entries) {

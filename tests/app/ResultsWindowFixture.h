@@ -22,7 +22,7 @@
 namespace tsl::results_test {
 
 class KeptReports final : public ErrorReporter {
-  public:
+public:
     KeptReports() { setErrorReporter(this); }
     ~KeptReports() override { setErrorReporter(nullptr); }
     KeptReports(const KeptReports&) = delete;
@@ -32,7 +32,7 @@ class KeptReports final : public ErrorReporter {
 };
 
 class ResultsWindowTest : public ::testing::Test {
-  protected:
+protected:
     ResultsWindowTest() { setProgramFolder(programDir.path()); }
     ~ResultsWindowTest() override { setProgramFolder(QString()); }
 

@@ -8,7 +8,7 @@ namespace {
 using Kind = ScriptedDialogs::Kind;
 
 class StartExtracting : public WindowTest {
-  protected:
+protected:
     void press(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     // Runs f from the event loop, i.e. the next time the run lets events through.
     void later(std::function<void()> f) {

@@ -12,7 +12,7 @@ namespace {
 using Kind = ScriptedDialogs::Kind;
 
 class SampleFiles : public WindowTest {
-  protected:
+protected:
     QString samples() const { return programDir.path() + "/Samples"; }
     void makeSamples(const QStringList& names) const {
         QDir().mkpath(samples());

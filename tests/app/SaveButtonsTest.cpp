@@ -20,7 +20,7 @@ const Button kCommaButton{3, "Form1.PushButton3_Click", "Ann@x.org,b@y.net,c@z.c
 const QStringList kThree{"Ann@x.org", "b@y.net", "c@z.com"};
 
 class SaveButtons : public ResultsWindowTest, public ::testing::WithParamInterface<Button> {
-  protected:
+protected:
     void click() { form->pushButton(GetParam().number)->click(); }
 };
 

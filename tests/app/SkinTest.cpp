@@ -17,7 +17,7 @@ using Kind = SkinFramework::Kind;
 const QByteArray kSheet = "QWidget#Form1 { background: #203040; }\nQPushButton { color: white; }\n";
 
 class Skin : public ResultsWindowTest {
-  protected:
+protected:
     QString skinPath() const { return programDir.filePath("x/o.cjs"); }
     void putSkin() {
         QDir(programDir.path()).mkpath("x");

@@ -22,7 +22,7 @@ namespace tsl::test {
 
 // Keeps every error report instead of showing it.
 class RecordingReporter final : public ErrorReporter {
-  public:
+public:
     RecordingReporter() { setErrorReporter(this); }
     ~RecordingReporter() override { setErrorReporter(nullptr); }
     RecordingReporter(const RecordingReporter&) = delete;
@@ -34,7 +34,7 @@ class RecordingReporter final : public ErrorReporter {
 // A program folder of its own (no HAND-M.CUR unless a test puts one there), a temporary
 // settings store, scripted dialogs, recorded error reports and the in-memory suite.
 class WindowTest : public ::testing::Test {
-  protected:
+protected:
     WindowTest() { setProgramFolder(programDir.path()); }
     ~WindowTest() override { setProgramFolder(QString()); }
 

@@ -33,7 +33,7 @@ struct Collect : tsl::ErrorReporter {
 };
 
 class FileRunTest : public ::testing::Test {
-  protected:
+protected:
     FileRunTest() {
         suite.addWorkbook("/d/a.ods", {FakeSheet{{"Ann@Example.com", "b@example.org"}}});
         suite.addWorkbook("/d/b.ods", {FakeSheet{{"ann@example.com c@example.net"}}});

@@ -26,7 +26,8 @@ TEST(ErrorReport, WalkUsesItsOwnPrefix) {
     tsl::test::TempSettings store;
     const tsl::ErrorReport r{"x", "AddFolder.GetSubDirectories2016", 104, "Corvessa2021/08/31."};
     const QString text = tsl::formatErrorReport(r);
-    EXPECT_TRUE(text.contains("\r\nin Corvessa2021/08/31.AddFolder.GetSubDirectories2016 at line 104\r\r"))
+    EXPECT_TRUE(
+        text.contains("\r\nin Corvessa2021/08/31.AddFolder.GetSubDirectories2016 at line 104\r\r"))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(tsl::supportAddress()));
     EXPECT_FALSE(tsl::supportAddress().isEmpty());

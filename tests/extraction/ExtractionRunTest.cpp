@@ -51,7 +51,7 @@ struct Host : tsl::RunHost {
 };
 
 class ExtractionRunTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { tsl::renewSeenAddresses(); }
     FakeSuite suite;
     Host host;

@@ -10,7 +10,7 @@ namespace {
 
 // A clipboard that refuses a number of attempts first (another program holds it open).
 class FakeClipboard final : public tsl::ClipboardAccess {
-  public:
+public:
     int refuseClears = 0;
     int refuseSets = 0;
     bool refuseByThrowing = false;
@@ -37,7 +37,7 @@ class FakeClipboard final : public tsl::ClipboardAccess {
         return true;
     }
 
-  private:
+private:
     bool refuse() const {
         if (refuseByThrowing) {
             throw tsl::Error("Can't open clipboard");
@@ -102,7 +102,7 @@ TEST(CopyListToClipboard, EmptyListLeavesTheClipboardAlone) {
 
 TEST(CopyListToClipboard, VanishedRowFailsBeforeTheClipboardIsTouched) {
     class Vanishing final : public tsl::ListTable {
-      public:
+    public:
         int rowCount() const override { return 2; }
         int columnCount() const override { return 1; }
         QString text(int row, int column) const override {

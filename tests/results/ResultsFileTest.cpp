@@ -167,7 +167,7 @@ TEST(ResultsFileFailure, ReadOnlyFolderKeepsTheOldFile) {
 // The file-size limit of the process stands in for a full disk: the kernel refuses the
 // bytes (EFBIG) for root just as for anyone else.
 class FileSizeLimit {
-  public:
+public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -181,7 +181,7 @@ class FileSizeLimit {
     }
     bool ok() const { return ok_; }
 
-  private:
+private:
     rlimit saved_{};
     void (*oldHandler_)(int) = nullptr;
     bool ok_ = false;
@@ -220,7 +220,7 @@ TEST(ResultsFileFailure, FullDiskGivesOneReportAndKeepsTheOldFile) {
 
 // A table whose rows can be taken away while the save lets the window through.
 class ShrinkingTable final : public tsl::ListTable {
-  public:
+public:
     explicit ShrinkingTable(QStringList texts) : texts_(std::move(texts)) {}
     int rowCount() const override { return static_cast<int>(texts_.size()); }
     int columnCount() const override { return 1; }
@@ -229,7 +229,7 @@ class ShrinkingTable final : public tsl::ListTable {
     }
     void clear() { texts_.clear(); }
 
-  private:
+private:
     QStringList texts_;
 };
 

@@ -23,7 +23,7 @@ QString fixture(const char* name) {
 }
 
 class RecordingReporter final : public tsl::ErrorReporter {
-  public:
+public:
     RecordingReporter() { tsl::setErrorReporter(this); }
     ~RecordingReporter() override { tsl::setErrorReporter(nullptr); }
     void report(const tsl::ErrorReport& r) override { reports.push_back(r); }
@@ -31,7 +31,7 @@ class RecordingReporter final : public tsl::ErrorReporter {
 };
 
 class Host final : public tsl::RunHost {
-  public:
+public:
     QStringList files;
     QStringList results;
     QStringList messages;
@@ -50,7 +50,7 @@ class Host final : public tsl::RunHost {
         }
     }
 
-  private:
+private:
     int current_ = 0;
 };
 

@@ -30,7 +30,7 @@ QString fixture(const char* name) {
 }
 
 class RealSuite : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override {
         suite_.reset();
         EXPECT_TRUE(ourSuiteProcesses().empty()) << "a suite process outlived its owner";

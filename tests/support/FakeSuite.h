@@ -21,7 +21,7 @@ using FakeRow = std::vector<QString>;
 using FakeSheet = std::vector<FakeRow>;
 
 class FakeSuite : public OfficeSuite {
-  public:
+public:
     // Where a dying connection gives out for the file being processed.
     enum class DeathPoint { Connect, Load, Read };
 
@@ -81,7 +81,7 @@ class FakeSuite : public OfficeSuite {
 
     void shutdown() override { ++shutdowns; }
 
-  private:
+private:
     enum class Kind { Workbook, NotSpreadsheet, LoadThrows, LoadReturnsNothing };
     struct File {
         std::vector<FakeSheet> sheets;
@@ -101,7 +101,7 @@ class FakeSuite : public OfficeSuite {
     using FilePtr = std::shared_ptr<const File>;
 
     class FakeSheetObj : public Sheet {
-      public:
+    public:
         FakeSheetObj(FakeSuite& suite, LinkPtr link, FilePtr file, size_t index)
             : suite_(suite),
               link_(std::move(link)),
@@ -144,7 +144,7 @@ class FakeSuite : public OfficeSuite {
             }
         }
 
-      private:
+    private:
         FakeSuite& suite_;
         LinkPtr link_;
         FilePtr file_;  // keeps rows_ alive
@@ -152,7 +152,7 @@ class FakeSuite : public OfficeSuite {
     };
 
     class FakeDocument : public Document {
-      public:
+    public:
         FakeDocument(FakeSuite& suite, LinkPtr link, FilePtr file)
             : suite_(suite), link_(std::move(link)), file_(std::move(file)) {}
         ~FakeDocument() override {
@@ -183,7 +183,7 @@ class FakeSuite : public OfficeSuite {
             }
         }
 
-      private:
+    private:
         FakeSuite& suite_;
         LinkPtr link_;
         FilePtr file_;
@@ -191,7 +191,7 @@ class FakeSuite : public OfficeSuite {
     };
 
     class FakeDesktop : public Desktop {
-      public:
+    public:
         FakeDesktop(FakeSuite& suite, LinkPtr link) : suite_(suite), link_(std::move(link)) {}
         std::unique_ptr<Document> openHidden(const QString& path) override {
             link_->check();
@@ -215,13 +215,13 @@ class FakeSuite : public OfficeSuite {
             return std::make_unique<FakeDocument>(suite_, link_, *it);
         }
 
-      private:
+    private:
         FakeSuite& suite_;
         LinkPtr link_;
     };
 
     class FakeServiceManager : public ServiceManager {
-      public:
+    public:
         FakeServiceManager(FakeSuite& suite, LinkPtr link)
             : suite_(suite), link_(std::move(link)) {}
         std::unique_ptr<Desktop> createDesktop() override {
@@ -229,7 +229,7 @@ class FakeSuite : public OfficeSuite {
             return std::make_unique<FakeDesktop>(suite_, link_);
         }
 
-      private:
+    private:
         FakeSuite& suite_;
         LinkPtr link_;
     };

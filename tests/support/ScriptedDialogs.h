@@ -14,7 +14,7 @@ namespace tsl::test {
 // Installs itself for its lifetime. A dialog without a queued answer fails the test and
 // answers "cancel" (No, nullopt, empty).
 class ScriptedDialogs final : public Dialogs {
-  public:
+public:
     enum class Kind { Message, YesNo, Input, OpenFiles, SaveFile, BrowseFolder, OpenFolder };
 
     struct Call {
@@ -107,7 +107,7 @@ class ScriptedDialogs final : public Dialogs {
         record({Kind::OpenFolder, {}, folder, {}, MessageIcon::None, {}, -1, nullptr});
     }
 
-  private:
+private:
     void record(Call call) {
         calls.push_back(call);
         if (onCall) {

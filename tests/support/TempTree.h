@@ -15,7 +15,7 @@ namespace tsl::test {
 
 // A real folder tree in a temporary directory, built from relative paths.
 class TempTree {
-  public:
+public:
     TempTree() { ::chmod(QFile::encodeName(dir_.path()).constData(), 0755); }
     // Names that are not valid text defeat QDir's own removal; remove by bytes first.
     ~TempTree() {
@@ -55,7 +55,7 @@ class TempTree {
         ::chmod(fsPath(relative).c_str(), m);
     }
 
-  private:
+private:
     QTemporaryDir dir_;
 };
 

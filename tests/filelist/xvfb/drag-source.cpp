@@ -10,13 +10,13 @@
 #include <cstdio>
 
 class Source : public QWidget {
-  public:
+public:
     explicit Source(QStringList paths) : paths_(std::move(paths)) {
         setWindowTitle("drag-source");
         resize(120, 120);
     }
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent*) override {
         auto* mime = new QMimeData;
         QList<QUrl> urls;
@@ -30,7 +30,7 @@ class Source : public QWidget {
         std::fflush(stdout);
     }
 
-  private:
+private:
     QStringList paths_;
 };
 

@@ -42,7 +42,7 @@ QByteArray contentOf(const QString& path) {
 
 // Answers the modal windows that come up, in order, like a user at the keyboard.
 class User {
-  public:
+public:
     using Answer = std::function<void(QWidget*)>;
     User() {
         timer_.setInterval(20);
@@ -60,7 +60,7 @@ class User {
     void then(Answer a) { answers_.push_back(std::move(a)); }
     bool allAnswered() const { return answers_.empty(); }
 
-  private:
+private:
     QTimer timer_;
     std::deque<Answer> answers_;
     QPointer<QWidget> last_;
