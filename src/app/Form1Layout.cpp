@@ -15,13 +15,13 @@ constexpr int px(int twips) {
     return twipsToPixels(twips);
 }
 
-struct ButtonSpec {
+struct ButtonPlace {
     int number;
     int left, top, width, height;
     const char* text;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonPlace kButtons[] = {
     {1, 120, 2745, 3840, 405, "Add LibreOffice Calc Files"},
     {5, 4080, 2745, 3840, 405, "Add All LO Calc Files In Folder"},
     {7, 120, 3240, 3840, 405, "Clear List"},
@@ -73,7 +73,7 @@ void Form1::buildControls() {
         "Double-click item to remove it. Move | line to right and out of window to reveal full "
         "names."));
 
-    for (const ButtonSpec& b : kButtons) {
+    for (const ButtonPlace& b : kButtons) {
         auto* button = new QPushButton(QString::fromLatin1(b.text), this);
         button->setObjectName(QStringLiteral("PushButton%1").arg(b.number));
         button->setGeometry(px(b.left), px(b.top), px(b.width), px(b.height));
