@@ -1,5 +1,6 @@
 #include "common/ErrorReport.h"
 #include "results/ResultsFile.h"
+#include "support/AsNobody.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -142,25 +143,35 @@ TEST(ResultsFileFailure, TargetThatIsAFolderGivesOneReportAndStaysAFolder) {
     EXPECT_EQ(readAll(dir.filePath("out/inside.txt")), "inside");
 }
 
-// A read-only folder stops ordinary users; root passes through permissions, so the test
-// only means something when not run as root.
+// A read-only folder stops ordinary users; root passes through permissions, so as root the
+// save runs as user "nobody" in a child process.
 TEST(ResultsFileFailure, ReadOnlyFolderKeepsTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath("out.txt");
     writeFile(path, "old\r\n");
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    RecordingReporter rec;
-    tsl::Trap trap("Form1.PushButton6_Click");
-
-    EXPECT_FALSE(tsl::WriteResultsFile(trap, path, ResultsLayout::Lines,
-                                       tsl::StringTable(QStringList{"a@b.cd", "e@f.gh"}), {}));
+    QFile::setPermissions(
+        path, QFile::ReadOwner | QFile::ReadOther | QFile::WriteOwner | QFile::WriteOther);
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    const auto save = [&] {
+        RecordingReporter rec;
+        tsl::Trap trap("Form1.PushButton6_Click");
+        const bool ok =
+            tsl::WriteResultsFile(trap, path, ResultsLayout::Lines,
+                                  tsl::StringTable(QStringList{"a@b.cd", "e@f.gh"}), {});
+        QStringList out{ok ? "saved" : "failed"};
+        for (const tsl::ErrorReport& r : rec.reports) {
+            out << QString::number(r.line);
+        }
+        return out;
+    };
+    std::optional<QStringList> got = ::geteuid() == 0 ? tsl::test::asNobody(save) : save();
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!got) {
+        GTEST_SKIP() << "running as root and unable to switch to user nobody";
+    }
 
-    ASSERT_EQ(rec.reports.size(), 1u);
-    EXPECT_EQ(rec.reports[0].line, 130);
+    EXPECT_EQ(*got, (QStringList{"failed", "130"}));
     EXPECT_EQ(readAll(path), "old\r\n");
 }
 
