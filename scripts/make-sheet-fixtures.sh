@@ -10,3 +10,6 @@ soffice "-env:UserInstallation=file://$profile" --headless --norestore \
     --convert-to ods --outdir "$data" "$data"/src/*.fods
 soffice "-env:UserInstallation=file://$profile" --headless --norestore \
     --convert-to xlsx --outdir "$data" "$data"/src/book.fods "$data"/src/small.fods
+# The password-protected workbook and the one whose cell calls a document macro
+# (needs python3-uno); also shows that the macro runs when macros are allowed.
+/usr/bin/python3 "$here/scripts/make-guarded-fixtures.py" "$data" --check-macro-runs

@@ -93,6 +93,29 @@ TEST(CliFiles, AddressesInFileOrderAndEachFailingFileReportedOnce) {
     EXPECT_TRUE(lines[1].contains("at line 122")) << lines[1].toStdString();
 }
 
+TEST(CliFiles, PasswordProtectedWorkbookIsOneFailureAmongGoodOnes) {
+    const Outcome r =
+        runTool({fixture("small.ods"), fixture("encrypted.ods"), fixture("book.xlsx")});
+    EXPECT_EQ(r.exitCode, 1);
+
+    tsl::renewSeenAddresses();
+    QStringList expected;
+    for (const char* text : {"Ann@Example.com", "Last@Corner.example", "d10@sparse.example",
+                             "first@one.example\nsecond@two.example", "made@formula.example",
+                             "ann@example.com; Bob@Example.org"}) {
+        expected += tsl::ExtractEmailToArray(QString::fromUtf8(text));
+    }
+    tsl::renewSeenAddresses();
+    EXPECT_EQ(QString::fromUtf8(r.out), expected.join('\n') + '\n');
+
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+    const QString line = QString::fromUtf8(lines[0]);
+    EXPECT_TRUE(line.contains(fixture("encrypted.ods"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("Form1.PushButton2_Click"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("at line 122"))) << line.toStdString();
+}
+
 TEST(CliFiles, CommaLineAndSuccessWhenEveryFileWasRead) {
     const Outcome r = runTool({"--comma", fixture("small.xlsx"), fixture("small.ods")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();

@@ -95,4 +95,35 @@ TEST(RealRun, SuiteKilledInTheMiddleOfAFileFailsThatFileOnceAndTheNextWorks) {
     EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
 }
 
+TEST(RealRun, PasswordProtectedWorkbookFailsOnceAndTheRunGoesOn) {
+    tsl::test::TempSettings settings;
+    RecordingReporter reporter;
+    auto suite = tsl::createOfficeSuite();
+    Host host;
+    host.files = {fixture("small.ods"), fixture("encrypted.ods"), fixture("book.xlsx")};
+    tsl::ExtractionRun run(*suite);
+    run.start(host);
+
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("Done.")});
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].location, QStringLiteral("Form1.PushButton2_Click"));
+    EXPECT_TRUE(reporter.reports[0].description.contains(fixture("encrypted.ods")))
+        << reporter.reports[0].description.toStdString();
+    EXPECT_EQ(run.failedFiles(), 1);
+
+    // Both good files were read; nothing came out of the locked one.
+    tsl::renewSeenAddresses();
+    QStringList expected;
+    for (const char* text : {"Ann@Example.com", "Last@Corner.example", "d10@sparse.example",
+                             "first@one.example\nsecond@two.example", "made@formula.example",
+                             "ann@example.com; Bob@Example.org"}) {
+        expected += tsl::ExtractEmailToArray(QString::fromUtf8(text));
+    }
+    tsl::renewSeenAddresses();
+    EXPECT_EQ(host.results, expected);
+
+    suite.reset();
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
+}
+
 }  // namespace

@@ -143,6 +143,24 @@ TEST_F(RealSuite, AwkwardFileNameLoadsAndFolderIsLeftUntouched) {
     EXPECT_EQ(folderFingerprint(dir.path()), before);
 }
 
+// A1 calls a Basic function of the workbook that writes a file beside it and gives an
+// address; B1 is plain text. With macros allowed, the suite runs it on load
+// (scripts/make-guarded-fixtures.py --check-macro-runs shows that); we never allow them.
+TEST_F(RealSuite, WorkbookMacrosNeverRun) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cell-macro.ods"));
+    ASSERT_TRUE(QFile::copy(fixture("cell-macro.ods"), path));
+    const QByteArray before = folderFingerprint(dir.path());
+
+    const auto sheets = readWorkbook(suite(), path);
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].cells.size(), 2u);
+    EXPECT_NE(sheets[0].cells[0], QStringLiteral("macro@ran.example"));
+    EXPECT_EQ(sheets[0].cells[1], QStringLiteral("plain@cell.example"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ran"))) << "the macro wrote its marker";
+    EXPECT_EQ(folderFingerprint(dir.path()), before);
+}
+
 TEST_F(RealSuite, BrokenFilesFailAndTheSuiteGoesOn) {
     QTemporaryDir dir;
     QFile good(fixture("small.ods"));
@@ -156,7 +174,9 @@ TEST_F(RealSuite, BrokenFilesFailAndTheSuiteGoesOn) {
     }
     const QString missing = dir.filePath(QStringLiteral("missing.ods"));
 
-    for (const QString& path : {truncated, missing}) {
+    // A password-protected workbook gives no document at once: no prompt, no hang (a hang
+    // would cost this suite its life, which the check below would see).
+    for (const QString& path : {truncated, missing, fixture("encrypted.ods")}) {
         auto manager = suite().connect();
         auto desktop = manager->createDesktop();
         EXPECT_THROW(desktop->openHidden(path), tsl::SuiteError) << path.toStdString();

@@ -1,11 +1,11 @@
 #include "sheets/uno/UnoObjects.h"
 
+#include "sheets/uno/LoadProperties.h"
+
 #include <QFileInfo>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/document/MacroExecMode.hpp>
-#include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
@@ -21,7 +21,6 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <osl/file.hxx>
 
-#include <iterator>
 #include <limits>
 
 namespace tsl::uno {
@@ -34,13 +33,6 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 namespace {
-
-css::beans::PropertyValue property(const char* name, const Any& value) {
-    css::beans::PropertyValue p;
-    p.Name = OUString::createFromAscii(name);
-    p.Value = value;
-    return p;
-}
 
 css::table::CellRangeAddress usedAreaOf(const Reference<css::sheet::XSpreadsheet>& sheet) {
     // From the first cell, expanded to the end of the used area.
@@ -184,15 +176,7 @@ public:
             throw SuiteError(QStringLiteral("The file does not exist."));
         }
         const OUString url = toOUString(fileUrlOf(path));
-        // Besides hidden: read-only (no lock file beside the user's file), never run the
-        // workbook's macros, never fetch its links.
-        const css::beans::PropertyValue properties[] = {
-            property("Hidden", Any(true)),
-            property("ReadOnly", Any(true)),
-            property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-            property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
-        };
-        const Sequence<css::beans::PropertyValue> args(properties, std::size(properties));
+        const Sequence<css::beans::PropertyValue> args = hiddenLoadProperties();
         Reference<css::lang::XComponent> doc = session_->call(
             [&] { return loader_->loadComponentFromURL(url, OUString("_blank"), 0, args); });
         if (!doc.is()) {

@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""Writes the workbooks that test how we open files from outside, through the suite's own
+UNO bridge (python3-uno), in a throw-away profile:
+
+  encrypted.ods  - password-protected; must fail to load without a password, at once.
+  cell-macro.ods - a cell calling a document macro that writes a marker file beside the
+                   workbook and gives an address; must never run.
+
+Usage: make-guarded-fixtures.py OUTDIR [--check-macro-runs]
+With --check-macro-runs it also shows that the macro does run when macros are allowed,
+so a test that finds it did not run means something.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+import uno
+from com.sun.star.beans import PropertyValue
+from com.sun.star.connection import NoConnectException
+
+# A Basic function called from a cell: it writes a marker file beside the workbook and
+# gives an address. (A macro bound to the load event is no test here: the suite never
+# fires the load event for a hidden document, whatever the macro mode.)
+MACRO = """Function Mark(Where As String) As String
+    Dim n As Integer
+    n = FreeFile
+    Open ConvertFromURL(Mid(Where, 2, InStr(Where, "'#$") - 2)) & ".ran" For Output As #n
+    Print #n, "ran"
+    Close #n
+    Mark = "macro@ran.example"
+End Function
+"""
+
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+def start_suite(profile, pipe):
+    proc = subprocess.Popen([
+        "soffice", "-env:UserInstallation=" + uno.systemPathToFileUrl(profile), "--headless",
+        "--invisible", "--norestore", "--nologo", "--nodefault",
+        "--accept=pipe,name=%s;urp;" % pipe
+    ], start_new_session=True)
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext(
+        "com.sun.star.bridge.UnoUrlResolver", local)
+    for _ in range(300):
+        try:
+            ctx = resolver.resolve(
+                "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+            return proc, ctx
+        except NoConnectException:
+            time.sleep(0.1)
+    os.killpg(proc.pid, signal.SIGKILL)
+    sys.exit("the suite did not answer")
+
+
+def new_sheet(desktop):
+    return desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                        (prop("Hidden", True), ))
+
+
+def write_encrypted(desktop, out):
+    doc = new_sheet(desktop)
+    doc.Sheets.getByIndex(0).getCellByPosition(0, 0).setString("secret@locked.example")
+    doc.storeToURL(uno.systemPathToFileUrl(out),
+                   (prop("FilterName", "calc8"), prop("Password", "tessaloom")))
+    doc.close(True)
+
+
+def write_macro(desktop, out):
+    doc = new_sheet(desktop)
+    libraries = doc.BasicLibraries
+    if not libraries.hasByName("Standard"):
+        libraries.createLibrary("Standard")
+    libraries.getByName("Standard").insertByName("Cells", MACRO)
+    sheet = doc.Sheets.getByIndex(0)
+    sheet.getCellByPosition(0, 0).setFormula('=MARK(CELL("filename"))')
+    sheet.getCellByPosition(1, 0).setString("plain@cell.example")
+    doc.storeToURL(uno.systemPathToFileUrl(out), (prop("FilterName", "calc8"), ))
+    doc.close(True)
+
+
+def check_encrypted(desktop, path):
+    with zipfile.ZipFile(path) as z:
+        manifest = z.read("META-INF/manifest.xml").decode()
+    assert "encryption-data" in manifest, "not encrypted"
+    doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0,
+                                       (prop("Hidden", True), prop("ReadOnly", True)))
+    assert doc is None, "loaded without a password"
+    print("encrypted: manifest has encryption-data; no document without the password")
+
+
+def check_macro_runs(desktop, path, mode):
+    folder = tempfile.mkdtemp()
+    try:
+        copy = os.path.join(folder, "book.ods")
+        shutil.copy(path, copy)
+        doc = desktop.loadComponentFromURL(
+            uno.systemPathToFileUrl(copy), "_blank", 0,
+            (prop("Hidden", True), prop("ReadOnly", True),
+             prop("MacroExecutionMode", uno.getConstantByName(
+                 "com.sun.star.document.MacroExecMode." + mode))))
+        a1 = doc.Sheets.getByIndex(0).getCellRangeByName("A1:B1").getDataArray()[0]
+        doc.close(True)
+        marker = os.path.exists(copy + ".ran")
+        print("%s: A1=%r marker=%s" % (mode, a1, marker))
+        return a1, marker
+    finally:
+        shutil.rmtree(folder)
+
+
+def main():
+    out = os.path.abspath(sys.argv[1])
+    check = "--check-macro-runs" in sys.argv[2:]
+    profile = tempfile.mkdtemp()
+    pipe = "tessaloom-fixtures-%d" % os.getpid()
+    proc, ctx = start_suite(profile, pipe)
+    desktop = None
+    try:
+        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop",
+                                                               ctx)
+        encrypted = os.path.join(out, "encrypted.ods")
+        macro = os.path.join(out, "cell-macro.ods")
+        write_encrypted(desktop, encrypted)
+        write_macro(desktop, macro)
+        check_encrypted(desktop, encrypted)
+        if check:
+            allowed = check_macro_runs(desktop, macro, "ALWAYS_EXECUTE_NO_WARN")
+            never = check_macro_runs(desktop, macro, "NEVER_EXECUTE")
+            assert allowed == (("macro@ran.example", "plain@cell.example"), True), \
+                "the macro did not run when allowed"
+            assert never[1] is False and never[0][0] != "macro@ran.example", \
+                "the macro ran when forbidden"
+    finally:
+        try:
+            if desktop is not None:
+                desktop.terminate()
+        except Exception:
+            pass
+        try:
+            proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            # The wrapper script's child, the suite itself, shares its process group.
+            os.killpg(proc.pid, signal.SIGKILL)
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
