@@ -11,5 +11,5 @@ if(TARGET tessaloom AND X11_FOUND AND XVFB_RUN AND XDOTOOL AND IMPORT)
                 ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} $<TARGET_FILE:close-window>
                 ${CMAKE_BINARY_DIR}/screenshots)
     set_tests_properties(WindowUnderXvfb.AddExtractAndClose PROPERTIES
-        ENVIRONMENT "${TEST_ENV}" TIMEOUT 600)
+        ENVIRONMENT "${TEST_ENV}" TIMEOUT 600 RESOURCE_LOCK x11_display)
 endif()
