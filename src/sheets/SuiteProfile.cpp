@@ -41,16 +41,8 @@ SuiteProfile::SuiteProfile() {
 SuiteProfile::~SuiteProfile() = default;
 
 void SuiteProfile::markVersionSeen(const QString& programFolder) {
-    static const QRegularExpression versionPattern(
-        QStringLiteral(R"(name="ooSetupVersion">\s*<value>([0-9.]+)</value>)"));
-    QFile main(programFolder + QStringLiteral("/../share/registry/main.xcd"));
-    if (!main.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    const auto match = versionPattern.match(QString::fromUtf8(main.readAll()));
-    if (!match.hasMatch()) {
-        return;
-    }
+    // The profile's own file first: it is small, and once marked there is nothing to do.
+    // The installed version sits in a large file that costs a noticeable time to search.
     QFile modifications(folder_ + QStringLiteral("/user/registrymodifications.xcu"));
     if (!modifications.open(QIODevice::ReadOnly)) {
         return;  // not made yet: the first start makes it
@@ -62,13 +54,35 @@ void SuiteProfile::markVersionSeen(const QString& programFolder) {
     if (xml.contains("\"ooSetupLastVersion\"") || at < 0) {
         return;
     }
+    const QByteArray version = installedVersion(programFolder);
+    if (version.isEmpty()) {
+        return;
+    }
     xml.insert(at,
                "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
                "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>" +
-                   match.captured(1).toUtf8() + "</value></prop></item>\n");
+                   version + "</value></prop></item>\n");
     if (modifications.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         modifications.write(xml);
     }
+}
+
+QByteArray SuiteProfile::installedVersion(const QString& programFolder) {
+    QFile main(programFolder + QStringLiteral("/../share/registry/main.xcd"));
+    if (!main.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray xcd = main.readAll();
+    const QByteArray key = "name=\"ooSetupVersion\"";
+    const qsizetype at = xcd.indexOf(key);
+    if (at < 0) {
+        return {};
+    }
+    static const QRegularExpression versionPattern(
+        QStringLiteral(R"(^\s*<value>([0-9.]+)</value>)"));
+    // Only the few characters after the key are looked at.
+    const auto match = versionPattern.match(QString::fromUtf8(xcd.mid(at + key.size(), 200)));
+    return match.hasMatch() ? match.captured(1).toUtf8() : QByteArray();
 }
 
 void SuiteProfile::wipe() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLockFile>
 #include <QString>
 
@@ -30,6 +31,9 @@ public:
     static QString baseFolder();
 
 private:
+    // The installed suite's version from its registry, empty when it cannot tell.
+    static QByteArray installedVersion(const QString& programFolder);
+
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
 };

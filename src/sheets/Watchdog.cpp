@@ -14,14 +14,20 @@ Watchdog::~Watchdog() {
 }
 
 void Watchdog::arm(std::chrono::milliseconds bound, std::function<void()> onExpiry) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         armed_ = true;
         fired_ = false;
         deadline_ = std::chrono::steady_clock::now() + bound;
         onExpiry_ = std::move(onExpiry);
+        // Armed once per call into the suite: wake the thread only when it would sleep past
+        // the new deadline. Otherwise it wakes at its old one and waits on from there.
+        wake = deadline_ < sleepsUntil_;
     }
-    changed_.notify_all();
+    if (wake) {
+        changed_.notify_all();
+    }
 }
 
 bool Watchdog::disarm() {
@@ -37,11 +43,14 @@ void Watchdog::loop() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (!armed_) {
+            sleepsUntil_ = std::chrono::steady_clock::time_point::max();
             changed_.wait(lock);
             continue;
         }
-        if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
-            std::chrono::steady_clock::now() >= deadline_) {
+        sleepsUntil_ = deadline_;
+        changed_.wait_until(lock, sleepsUntil_);
+        sleepsUntil_ = std::chrono::steady_clock::time_point::max();
+        if (!stopping_ && armed_ && std::chrono::steady_clock::now() >= deadline_) {
             armed_ = false;
             fired_ = true;
             auto action = std::move(onExpiry_);

@@ -30,6 +30,9 @@ private:
     bool fired_ = false;
     bool stopping_ = false;
     std::chrono::steady_clock::time_point deadline_;
+    // When the thread wakes next by itself; max while it waits for an arm.
+    std::chrono::steady_clock::time_point sleepsUntil_ =
+        std::chrono::steady_clock::time_point::max();
     std::function<void()> onExpiry_;
     std::thread thread_;
 };

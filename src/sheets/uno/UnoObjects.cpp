@@ -150,15 +150,19 @@ public:
     }
 
 private:
-    Reference<css::container::XIndexAccess> sheets() {
+    // Taken once per document: every call to the suite is a round trip.
+    const Reference<css::container::XIndexAccess>& sheets() {
         if (!doc_.is()) {
             throw css::uno::RuntimeException(OUString("The document is closed."));
         }
-        Reference<css::sheet::XSpreadsheetDocument> spreadsheet(doc_, UNO_QUERY);
-        if (!spreadsheet.is()) {
-            throw css::uno::RuntimeException(OUString("The file is not a spreadsheet."));
+        if (!sheets_.is()) {
+            Reference<css::sheet::XSpreadsheetDocument> spreadsheet(doc_, UNO_QUERY);
+            if (!spreadsheet.is()) {
+                throw css::uno::RuntimeException(OUString("The file is not a spreadsheet."));
+            }
+            sheets_.set(spreadsheet->getSheets(), UNO_QUERY_THROW);
         }
-        return Reference<css::container::XIndexAccess>(spreadsheet->getSheets(), UNO_QUERY_THROW);
+        return sheets_;
     }
 
     std::shared_ptr<Session> session_;

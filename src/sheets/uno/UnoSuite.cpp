@@ -27,6 +27,8 @@ using css::uno::UNO_QUERY;
 namespace {
 
 constexpr int kExitRestartAfterProfileCreated = 81;
+constexpr std::chrono::milliseconds kPollInterval(2);
+constexpr int kPollsPerBlindTry = 10;
 
 int settingInt(const char* key, int fallback, int minimum) {
     bool ok = false;
@@ -108,29 +110,36 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
         const OUString url = toOUString(
             QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
         const auto deadline = std::chrono::steady_clock::now() + bound;
+        const QString socket = SuiteProcess::pipeSocketPath(pipe);
         bool exitedForRestart = false;
-        while (true) {
-            try {
-                Reference<css::bridge::XUnoUrlResolver> resolver =
-                    css::bridge::UnoUrlResolver::create(local);
-                const pid_t group = process_.pid();
-                watchdog_->arm(bound, [group] { SuiteProcess::killGroup(group); });
-                Reference<css::uno::XComponentContext> remote(resolver->resolve(url), UNO_QUERY);
-                const bool expired = watchdog_->disarm();
-                if (remote.is() && !expired) {
-                    session_ = std::make_shared<Session>(remote, remote->getServiceManager(),
-                                                         process_.pid(), watchdog_, callBound);
-                    return;
-                }
-            } catch (const css::connection::NoConnectException&) {
-                watchdog_->disarm();
-            } catch (const css::uno::Exception& e) {
-                watchdog_->disarm();
-                if (!process_.alive()) {
-                    // Handled below like any early end.
-                } else if (std::chrono::steady_clock::now() >= deadline) {
-                    process_.kill();
-                    throw SuiteError(toQString(e.Message));
+        for (int round = 0;; ++round) {
+            // Polled finely, since every start waits here; a connection is tried only once
+            // the pipe's socket is there (and now and then regardless, should it live elsewhere).
+            const bool tryNow = round % kPollsPerBlindTry == 0 || QFileInfo::exists(socket);
+            if (tryNow) {
+                try {
+                    Reference<css::bridge::XUnoUrlResolver> resolver =
+                        css::bridge::UnoUrlResolver::create(local);
+                    const pid_t group = process_.pid();
+                    watchdog_->arm(bound, [group] { SuiteProcess::killGroup(group); });
+                    Reference<css::uno::XComponentContext> remote(resolver->resolve(url),
+                                                                  UNO_QUERY);
+                    const bool expired = watchdog_->disarm();
+                    if (remote.is() && !expired) {
+                        session_ = std::make_shared<Session>(remote, remote->getServiceManager(),
+                                                             process_.pid(), watchdog_, callBound);
+                        return;
+                    }
+                } catch (const css::connection::NoConnectException&) {
+                    watchdog_->disarm();
+                } catch (const css::uno::Exception& e) {
+                    watchdog_->disarm();
+                    if (!process_.alive()) {
+                        // Handled below like any early end.
+                    } else if (std::chrono::steady_clock::now() >= deadline) {
+                        process_.kill();
+                        throw SuiteError(toQString(e.Message));
+                    }
                 }
             }
             if (!process_.alive()) {
@@ -149,7 +158,7 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                     QStringLiteral("The office suite did not answer within %1 seconds.")
                         .arg(bound.count() / 1000.0));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(kPollInterval);
         }
         if (!exitedForRestart) {
             break;
