@@ -1,6 +1,7 @@
 // tessaloom-extract over real workbooks through the real suite.
 #include "extraction/ExtractEmails.h"
 #include "sheets/IsInstalled.h"
+#include "support/FixtureAddresses.h"
 #include "support/QtPrinters.h"
 #include "support/SuiteProcesses.h"
 
@@ -70,14 +71,7 @@ TEST(CliFiles, AddressesInFileOrderAndEachFailingFileReportedOnce) {
     EXPECT_EQ(r.exitCode, 1);
 
     // The cell texts in reading order, through the scanner: what the run must give.
-    tsl::renewSeenAddresses();
-    QStringList expected;
-    for (const char* text : {"Ann@Example.com", "Last@Corner.example", "d10@sparse.example",
-                             "first@one.example\nsecond@two.example", "made@formula.example",
-                             "ann@example.com; Bob@Example.org"}) {
-        expected += tsl::ExtractEmailToArray(QString::fromUtf8(text));
-    }
-    tsl::renewSeenAddresses();
+    const QStringList expected = tsl::test::smallThenXlsxAddresses();
     EXPECT_EQ(QString::fromUtf8(r.out), expected.join('\n') + '\n');
 
     const QList<QByteArray> lines = r.err.trimmed().split('\n');
@@ -98,14 +92,7 @@ TEST(CliFiles, PasswordProtectedWorkbookIsOneFailureAmongGoodOnes) {
         runTool({fixture("small.ods"), fixture("encrypted.ods"), fixture("book.xlsx")});
     EXPECT_EQ(r.exitCode, 1);
 
-    tsl::renewSeenAddresses();
-    QStringList expected;
-    for (const char* text : {"Ann@Example.com", "Last@Corner.example", "d10@sparse.example",
-                             "first@one.example\nsecond@two.example", "made@formula.example",
-                             "ann@example.com; Bob@Example.org"}) {
-        expected += tsl::ExtractEmailToArray(QString::fromUtf8(text));
-    }
-    tsl::renewSeenAddresses();
+    const QStringList expected = tsl::test::smallThenXlsxAddresses();
     EXPECT_EQ(QString::fromUtf8(r.out), expected.join('\n') + '\n');
 
     const QList<QByteArray> lines = r.err.trimmed().split('\n');

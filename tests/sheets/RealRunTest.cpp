@@ -3,6 +3,7 @@
 #include "extraction/ExtractEmails.h"
 #include "extraction/ExtractionRun.h"
 #include "sheets/SuiteFactory.h"
+#include "support/FixtureAddresses.h"
 #include "support/QtPrinters.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
@@ -81,14 +82,7 @@ TEST(RealRun, SuiteKilledInTheMiddleOfAFileFailsThatFileOnceAndTheNextWorks) {
 
     // What the broken file gave before the kill stays; the third file gives the rest.
     // The cell texts in reading order, through the scanner: what the run must give.
-    tsl::renewSeenAddresses();
-    QStringList expected;
-    for (const char* text : {"Ann@Example.com", "Last@Corner.example", "d10@sparse.example",
-                             "first@one.example\nsecond@two.example", "made@formula.example",
-                             "ann@example.com; Bob@Example.org"}) {
-        expected += tsl::ExtractEmailToArray(QString::fromUtf8(text));
-    }
-    tsl::renewSeenAddresses();
+    const QStringList expected = tsl::test::smallThenXlsxAddresses();
     EXPECT_EQ(host.results, expected);
 
     suite.reset();
@@ -112,14 +106,7 @@ TEST(RealRun, PasswordProtectedWorkbookFailsOnceAndTheRunGoesOn) {
     EXPECT_EQ(run.failedFiles(), 1);
 
     // Both good files were read; nothing came out of the locked one.
-    tsl::renewSeenAddresses();
-    QStringList expected;
-    for (const char* text : {"Ann@Example.com", "Last@Corner.example", "d10@sparse.example",
-                             "first@one.example\nsecond@two.example", "made@formula.example",
-                             "ann@example.com; Bob@Example.org"}) {
-        expected += tsl::ExtractEmailToArray(QString::fromUtf8(text));
-    }
-    tsl::renewSeenAddresses();
+    const QStringList expected = tsl::test::smallThenXlsxAddresses();
     EXPECT_EQ(host.results, expected);
 
     suite.reset();
