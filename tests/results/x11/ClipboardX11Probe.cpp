@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -40,19 +40,23 @@ QByteArray contentOf(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Answers the modal windows that come up, in order, like a user at the keyboard.
+// Answers the modal windows that come up, in order, like a user at the keyboard. An answer
+// returns true once it has dealt with the window, and is tried again on the next tick until
+// it has; a window is answered once (a later dialog may be built at the address of an
+// earlier one, so it is marked, not remembered).
 class User {
 public:
-    using Answer = std::function<void(QWidget*)>;
+    using Answer = std::function<bool(QWidget*)>;
     User() {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != last_ && !answers_.empty()) {
-                last_ = modal;
-                Answer answer = std::move(answers_.front());
+            if (!modal || answers_.empty() || modal->property(kAnswered).toBool()) {
+                return;
+            }
+            if (answers_.front()(modal)) {
+                modal->setProperty(kAnswered, true);
                 answers_.pop_front();
-                answer(modal);
             }
         });
         timer_.start();
@@ -61,9 +65,9 @@ public:
     bool allAnswered() const { return answers_.empty(); }
 
 private:
+    static constexpr const char* kAnswered = "answeredByTheTestUser";
     QTimer timer_;
     std::deque<Answer> answers_;
-    QPointer<QWidget> last_;
 };
 
 }  // namespace
@@ -102,11 +106,19 @@ int main(int argc, char** argv) {
         return [&saveTitle, path](QWidget* w) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             if (!dialog) {
-                return;
+                return false;
             }
             saveTitle = dialog->windowTitle();
-            dialog->selectFile(path);
+            // Typed into the name field, as a user does (selectFile leaves a focused field
+            // as it is).
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                name->setText(path);
+            } else {
+                dialog->selectFile(path);
+            }
             static_cast<QDialog*>(dialog)->accept();
+            // A dialog still busy reading its folder may not take the name yet: try again.
+            return !dialog->isVisible();
         };
     };
     user.then(typeName(textFile));
@@ -118,10 +130,13 @@ int main(int argc, char** argv) {
 
     user.then(typeName(commaFile));
     user.then([&](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            question = box->text();
-            box->button(QMessageBox::Yes)->click();
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) {
+            return false;
         }
+        question = box->text();
+        box->button(QMessageBox::Yes)->click();
+        return true;
     });
     form.pushButton(3)->click();
     check(question == QStringLiteral("Are you sure you wish to overwrite ") + commaFile +
@@ -131,10 +146,13 @@ int main(int argc, char** argv) {
           "comma file");
 
     user.then([&](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            hint = box->text();
-            box->accept();
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) {
+            return false;
         }
+        hint = box->text();
+        box->accept();
+        return true;
     });
     form.pushButton(4)->click();
     check(hint.startsWith(QLatin1String("Results have been copied to the clipboard.")),
