@@ -5,6 +5,7 @@
 #include "common/Paths.h"
 #include "support/FakeSuite.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingReporter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempSettings.h"
 
@@ -19,17 +20,6 @@
 #include <vector>
 
 namespace tsl::test {
-
-// Keeps every error report instead of showing it.
-class RecordingReporter final : public ErrorReporter {
-public:
-    RecordingReporter() { setErrorReporter(this); }
-    ~RecordingReporter() override { setErrorReporter(nullptr); }
-    RecordingReporter(const RecordingReporter&) = delete;
-    RecordingReporter& operator=(const RecordingReporter&) = delete;
-    void report(const ErrorReport& r) override { reports.push_back(r); }
-    std::vector<ErrorReport> reports;
-};
 
 // A program folder of its own (no HAND-M.CUR unless a test puts one there), a temporary
 // settings store, scripted dialogs, recorded error reports and the in-memory suite.

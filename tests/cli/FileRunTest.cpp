@@ -3,6 +3,7 @@
 #include "common/ErrorReport.h"
 #include "support/FakeSuite.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingReporter.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ std::string readBack(std::FILE* f) {
     return s;
 }
 
-struct Collect : tsl::ErrorReporter {
-    std::vector<tsl::ErrorReport> reports;
-    Collect() { tsl::setErrorReporter(this); }
-    ~Collect() override { tsl::setErrorReporter(nullptr); }
-    void report(const tsl::ErrorReport& r) override { reports.push_back(r); }
-};
+using Collect = tsl::test::RecordingReporter;
 
 class FileRunTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "extraction/ExtractEmails.h"
 #include "extraction/ScannerStepHook.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingReporter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,7 @@
 
 namespace {
 
-struct RecordingReporter : tsl::ErrorReporter {
-    std::vector<tsl::ErrorReport> reports;
-    RecordingReporter() { tsl::setErrorReporter(this); }
-    ~RecordingReporter() override { tsl::setErrorReporter(nullptr); }
-    void report(const tsl::ErrorReport& r) override { reports.push_back(r); }
-};
+using tsl::test::RecordingReporter;
 
 QStringList scanFresh(const QString& text) {
     tsl::renewSeenAddresses();

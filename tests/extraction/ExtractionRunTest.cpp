@@ -3,6 +3,7 @@
 #include "extraction/ExtractionRun.h"
 #include "support/FakeSuite.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingReporter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ namespace {
 using tsl::test::FakeSheet;
 using tsl::test::FakeSuite;
 
-struct RecordingReporter : tsl::ErrorReporter {
-    std::vector<tsl::ErrorReport> reports;
-    RecordingReporter() { tsl::setErrorReporter(this); }
-    ~RecordingReporter() override { tsl::setErrorReporter(nullptr); }
-    void report(const tsl::ErrorReport& r) override { reports.push_back(r); }
-};
+using tsl::test::RecordingReporter;
 
 // A window stand-in: the file list, the results list, the pointer and the messages.
 struct Host : tsl::RunHost {

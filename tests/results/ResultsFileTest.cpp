@@ -2,6 +2,7 @@
 #include "results/ResultsFile.h"
 #include "support/AsNobody.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingReporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,7 @@ namespace {
 
 using tsl::ResultsLayout;
 
-struct RecordingReporter : tsl::ErrorReporter {
-    RecordingReporter() { tsl::setErrorReporter(this); }
-    ~RecordingReporter() override { tsl::setErrorReporter(nullptr); }
-    std::vector<tsl::ErrorReport> reports;
-    void report(const tsl::ErrorReport& r) override { reports.push_back(r); }
-};
+using tsl::test::RecordingReporter;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

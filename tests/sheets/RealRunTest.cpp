@@ -5,6 +5,7 @@
 #include "sheets/SuiteFactory.h"
 #include "support/FixtureAddresses.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingReporter.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
 
@@ -23,13 +24,7 @@ QString fixture(const char* name) {
            QString::fromUtf8(name);
 }
 
-class RecordingReporter final : public tsl::ErrorReporter {
-public:
-    RecordingReporter() { tsl::setErrorReporter(this); }
-    ~RecordingReporter() override { tsl::setErrorReporter(nullptr); }
-    void report(const tsl::ErrorReport& r) override { reports.push_back(r); }
-    std::vector<tsl::ErrorReport> reports;
-};
+using tsl::test::RecordingReporter;
 
 class Host final : public tsl::RunHost {
 public:
