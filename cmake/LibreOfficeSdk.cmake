@@ -60,6 +60,7 @@ if(_sdk_ok)
         com.sun.star.table.XCellRange
         com.sun.star.text.XText
         com.sun.star.container.XIndexAccess
+        com.sun.star.container.XNamed
         com.sun.star.uno.DeploymentException
         com.sun.star.uno.XComponentContext
         com.sun.star.util.XCloseable)

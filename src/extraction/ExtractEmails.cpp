@@ -174,7 +174,8 @@ bool IsValidEmail(const QString& candidate) {
     return RE2::FullMatch(re2::StringPiece(bytes, n), emailPattern());
 }
 
-QStringList ExtractEmailToArray(const QString& text, const LetUiThrough& letUiThrough) {
+QStringList ExtractEmailToArray(const QString& text, const LetUiThrough& letUiThrough,
+                                int64_t* validCount) {
     // Shared texts: a trap per call costs no allocation.
     static const QString location = QStringLiteral("ExtractEmails.ExtractEmailToArray");
     static const QString prefix = QString::fromLatin1(kDefaultLocationPrefix);
@@ -213,6 +214,9 @@ QStringList ExtractEmailToArray(const QString& text, const LetUiThrough& letUiTh
         });
         if (!valid) {
             continue;
+        }
+        if (validCount) {
+            ++*validCount;
         }
         const QString key = asciiLower(candidate);
         bool known = false;  // a failing lookup counts the key as new

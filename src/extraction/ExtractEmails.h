@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 // Finding e-mail addresses in one cell text.
@@ -40,6 +41,8 @@ bool IsValidEmail(const QString& candidate);
 
 // The new addresses in text, in order of first appearance, letter case kept. Adds their
 // keys to seenAddresses(). Errors go to the error report (ExtractEmails.ExtractEmailToArray).
-QStringList ExtractEmailToArray(const QString& text, const LetUiThrough& letUiThrough = {});
+// validCount, when given, is increased by every valid address met, new or not.
+QStringList ExtractEmailToArray(const QString& text, const LetUiThrough& letUiThrough = {},
+                                int64_t* validCount = nullptr);
 
 }  // namespace tsl

@@ -3,9 +3,7 @@
 #include "common/ErrorReport.h"
 #include "extraction/ExtractEmails.h"
 
-#include <algorithm>
-#include <memory>
-#include <vector>
+#include <QElapsedTimer>
 
 namespace tsl {
 
@@ -13,32 +11,56 @@ namespace {
 
 const QString kLocation = QStringLiteral("Form1.PushButton2_Click");
 
-// Thrown from the scanner's callback when the program is ending; unwinds the run silently.
-struct RunAbandoned {};
-
-void stopIfEnding(const RunHost& host) {
-    if (host.ending()) {
-        throw RunAbandoned{};
+// Scans what the reader hands over and appends the new addresses, with where they were met.
+class ScanningSink final : public ReadSink {
+public:
+    ScanningSink(RunHost& host, FileSummary& summary) : host_(host), summary_(summary) {
+        where_.file = summary.file;
+        where_.path = summary.path;
     }
-}
 
-// Owns what the run holds for one file and drops it, document closed, when the file is done.
-struct FileObjects {
-    std::unique_ptr<ServiceManager> serviceManager;
-    std::unique_ptr<Desktop> desktop;
-    std::unique_ptr<Document> document;
+    void sheetStarted(int32_t index, const QString& name) override {
+        ++summary_.sheets;
+        where_.sheet = index;
+        where_.sheetName = name;
+    }
 
-    // Closing after a failure is best effort: the connection may already be gone.
-    void closeQuietly() noexcept {
-        if (!document) {
-            return;
-        }
+    void cellsRead(std::vector<CellText>& cells, int64_t cellCount) override {
+        summary_.cellsRead += cellCount;
+        const LetUiThrough letThrough = [this] {
+            host_.letUiThrough();
+            if (host_.ending()) {
+                throw ReadStopped{};
+            }
+        };
+        int line = 140;
         try {
-            document->close();
+            for (const CellText& cell : cells) {
+                line = 142;
+                const QStringList found =
+                    ExtractEmailToArray(cell.text, letThrough, &summary_.found);
+                line = 144;
+                where_.row = cell.row;
+                where_.column = cell.column;
+                for (const QString& address : found) {
+                    line = 146;
+                    ++summary_.added;
+                    host_.appendResultAt(address, where_);
+                }
+            }
+        } catch (const ReadStopped&) {
+            throw;
         } catch (...) {
+            throw ReadFailure(line, describeCurrentException());
         }
-        document.reset();
     }
+
+    bool stopRequested() override { return host_.ending(); }
+
+private:
+    RunHost& host_;
+    FileSummary& summary_;
+    FoundAt where_;
 };
 
 }  // namespace
@@ -65,10 +87,12 @@ void ExtractionRun::start(RunHost& host) {
     renewSeenAddresses();  // 112
     try {
         for (int i = 1; i <= n; ++i) {  // 114
-            stopIfEnding(host);
+            if (host.ending()) {
+                throw ReadStopped{};
+            }
             processFile(host, i, n);
         }
-    } catch (const RunAbandoned&) {
+    } catch (const ReadStopped&) {
         // The program is ending: no message, no pointer change, nothing more from the host.
         renewSeenAddresses();
         isExtracting_ = false;
@@ -81,80 +105,36 @@ void ExtractionRun::start(RunHost& host) {
 }
 
 void ExtractionRun::processFile(RunHost& host, int i, int n) {
-    int line = 116;  // label of the step being run, for the report
-    QString path;
-    FileObjects file;
+    QElapsedTimer clock;
+    clock.start();
+    FileSummary summary;
+    summary.file = i;
+    int line = 116;  // a failure before the reader starts is the path's own step
+    QString description;
     try {
-        path = host.FileAt(i);
-        host.fileStarted(i, n, path);
-        line = 118;
-        file.serviceManager = suite_.connect();
-        stopIfEnding(host);
-        line = 120;
-        file.desktop = file.serviceManager->createDesktop();
-        line = 122;
-        file.document = file.desktop->openHidden(path);
-        if (!file.document) {
-            throw SuiteError(QStringLiteral("The file could not be loaded."));
-        }
-        stopIfEnding(host);
-        line = 124;
-        const int32_t sheets = file.document->sheetCount();
-        const LetUiThrough letThrough = [&host] {
-            host.letUiThrough();
-            stopIfEnding(host);
-        };
-        std::vector<QString> cells;
-        for (int32_t s = 0; s < sheets; ++s) {
-            line = 126;
-            std::unique_ptr<Sheet> sheet = file.document->sheet(s);
-            if (!sheet) {
-                throw SuiteError(QStringLiteral("Sheet %1 is not there.").arg(s + 1));
-            }
-            line = 128;
-            const int32_t lastRow = sheet->GetEndRow();
-            line = 130;
-            const int16_t lastColumn = sheet->GetEndColumn();
-            if (lastRow < 0 || lastColumn < 0) {
-                continue;
-            }
-            // Whole rows per block, as many as fit in the cell bound (at least one).
-            const int64_t width = int64_t{lastColumn} + 1;
-            const int64_t rowsPerBlock = std::max<int64_t>(1, kMaxBlockCells / width);
-            for (int64_t first = 0; first <= lastRow; first += rowsPerBlock) {  // 132
-                const int64_t last = std::min<int64_t>(lastRow, first + rowsPerBlock - 1);
-                line = 136;
-                sheet->readBlock(static_cast<int32_t>(first), static_cast<int32_t>(last),
-                                 lastColumn, cells);
-                for (const QString& text : cells) {  // 134, 138: row by row, left to right
-                    line = 140;
-                    if (!text.contains(QLatin1Char('@'))) {
-                        continue;
-                    }
-                    line = 142;
-                    const QStringList found = ExtractEmailToArray(text, letThrough);
-                    line = 144;
-                    for (const QString& address : found) {
-                        host.appendResult(address);  // 146
-                    }
-                }
-                stopIfEnding(host);
-            }
-        }
-        line = 156;
-        file.document->close();
-        file.document.reset();
-    } catch (const RunAbandoned&) {
-        file.closeQuietly();
+        summary.path = host.FileAt(i);
+        host.fileStarted(i, n, summary.path);
+        ScanningSink sink(host, summary);
+        suite_.readFile(summary.path, sink);
+    } catch (const ReadStopped&) {
         throw;
+    } catch (const ReadFailure& failure) {
+        summary.failed = true;
+        line = failure.line();
+        description = describeCurrentException();
     } catch (...) {
+        summary.failed = true;
+        description = describeCurrentException();
+    }
+    summary.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    if (summary.failed) {
         ++failedFiles_;
-        const QString description = describeCurrentException();
-        file.closeQuietly();
-        const QString shown =
-            path.isEmpty() ? description : path + QStringLiteral(": ") + description;
+        const QString shown = summary.path.isEmpty()
+                                  ? description
+                                  : summary.path + QStringLiteral(": ") + description;
         errorReporter().report(ErrorReport{shown, kLocation, line});
     }
+    host.fileFinished(summary);
 }
 
 }  // namespace tsl

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "sheets/ReadSink.h"
+#include "sheets/SuiteError.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 // The seam in front of the office suite. The real one speaks UNO to a LibreOffice
 // process of our own; tests use an in-memory one.
 namespace tsl {
 
-// Any failing call into the suite. A dead connection or a file that cannot be loaded
-// shows up as one of these.
-class SuiteError : public std::runtime_error {
-public:
-    explicit SuiteError(const QString& description)
-        : std::runtime_error(description.toStdString()) {}
-};
+// A block read from the suite never holds more cells than this, nor (after the first few
+// blocks of a sheet have shown how long its texts are) much more text than the byte budget.
+inline constexpr int64_t kMaxBlockCells = 100000;
+inline constexpr int64_t kBlockTextBudgetBytes = int64_t{4} << 20;
+// The first block of a sheet is small: its texts may be long.
+inline constexpr int64_t kFirstBlockCells = 512;
 
 class Sheet {
 public:
@@ -25,6 +26,8 @@ public:
     // Last row / column of the used area (cursor from A1 expanded to its end).
     virtual int32_t GetEndRow() = 0;
     virtual int16_t GetEndColumn() = 0;
+    // The sheet's name as the suite shows it on its tab.
+    virtual QString name() = 0;
     // Texts of rows firstRow..lastRow and columns 0..lastColumn (all inclusive), row by
     // row, each as the suite displays it. A cell that holds no text may come back empty.
     // out is replaced: it ends with (lastRow - firstRow + 1) * (lastColumn + 1) entries.
@@ -62,6 +65,11 @@ public:
     virtual std::unique_ptr<ServiceManager> connect() = 0;
     // Ends the suite process if we started one. Safe to call at any time, more than once.
     virtual void shutdown() = 0;
+
+    // Reads one file, handing its sheets and cell texts to sink in the run's order, and
+    // closes it. Throws ReadFailure (with the failing step's label) or ReadStopped.
+    // The default goes through the calls above, one block of rows at a time.
+    virtual void readFile(const QString& path, ReadSink& sink);
 };
 
 }  // namespace tsl

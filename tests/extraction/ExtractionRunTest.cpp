@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -27,6 +28,8 @@ struct Host : tsl::RunHost {
     int uiCalls = 0;
     bool endingNow = false;
     std::function<void()> onUi;
+    std::vector<tsl::FoundAt> places;
+    std::vector<tsl::FileSummary> summaries;
 
     int FileCount() override { return static_cast<int>(files.size()); }
     QString FileAt(int i) override { return files.at(i - 1); }
@@ -35,6 +38,11 @@ struct Host : tsl::RunHost {
         results.clear();
     }
     void appendResult(const QString& a) override { results.append(a); }
+    void appendResultAt(const QString& a, const tsl::FoundAt& where) override {
+        places.push_back(where);
+        appendResult(a);
+    }
+    void fileFinished(const tsl::FileSummary& s) override { summaries.push_back(s); }
     void setBusy(bool b) override { busyChanges.push_back(b); }
     void showMessage(const QString& t) override { messages.append(t); }
     void letUiThrough() override {
@@ -86,6 +94,34 @@ TEST_F(ExtractionRunTest, OrderIsFilesSheetsRowsColumnsAndFirstCaseWins) {
     EXPECT_EQ(tsl::seenAddresses().size(), 0);  // renewed at the end
 }
 
+TEST_F(ExtractionRunTest, EachAddressComesWithWhereItWasFirstMetAndEachFileWithItsSummary) {
+    FakeSheet wide(3, std::vector<QString>(30));
+    wide[2][27] = "ab@example.com x@example.com";  // column AB, row 3
+    suite.addWorkbook("/d/one.ods", {FakeSheet{{"plain"}}, wide}, {"Notes", "Contacts 2024"});
+    suite.addWorkbook("/d/two.ods", {FakeSheet{{"", "X@example.com"}, {"new@example.com"}}});
+    host.files = {"/d/one.ods", "/d/missing.ods", "/d/two.ods"};
+    run.start(host);
+    ASSERT_EQ(host.results, (QStringList{"ab@example.com", "x@example.com", "new@example.com"}));
+    ASSERT_EQ(host.places.size(), 3u);
+    const auto& p0 = host.places[0];
+    EXPECT_EQ(std::tuple(p0.file, p0.path, p0.sheet, p0.sheetName, p0.row, p0.column),
+              std::tuple(1, QString("/d/one.ods"), 1, QString("Contacts 2024"), 2, 27));
+    EXPECT_EQ(host.places[1].column, 27);  // same cell
+    const auto& p2 = host.places[2];
+    EXPECT_EQ(std::tuple(p2.file, p2.path, p2.sheet, p2.sheetName, p2.row, p2.column),
+              std::tuple(3, QString("/d/two.ods"), 0, QString("Sheet1"), 1, 0));
+
+    ASSERT_EQ(host.summaries.size(), 3u);
+    const auto& s0 = host.summaries[0];
+    EXPECT_EQ(std::tuple(s0.file, s0.sheets, s0.cellsRead, s0.found, s0.added, s0.failed),
+              std::tuple(1, 2, int64_t{1 + 90}, int64_t{2}, int64_t{2}, false));
+    EXPECT_TRUE(host.summaries[1].failed);
+    EXPECT_EQ(host.summaries[1].path, "/d/missing.ods");
+    const auto& s2 = host.summaries[2];
+    EXPECT_EQ(std::tuple(s2.file, s2.sheets, s2.cellsRead, s2.found, s2.added, s2.failed),
+              std::tuple(3, 1, int64_t{4}, int64_t{2}, int64_t{1}, false));
+}
+
 TEST_F(ExtractionRunTest, LastUsedCellIsReadAndRepeatedFilesAddNothing) {
     FakeSheet sheet(5, std::vector<QString>(3));
     sheet[4][2] = "corner@example.com";  // used area ends at C5: 15 cells
@@ -121,7 +157,19 @@ TEST_F(ExtractionRunTest, BigSheetsAreReadInBoundedBlocksInOrder) {
     EXPECT_EQ(host.results, (QStringList{"first@example.com", "middle@example.com",
                                          "next@example.com", "last@example.com"}));
     EXPECT_LE(suite.largestBlock, tsl::ExtractionRun::kMaxBlockCells);
-    EXPECT_EQ(suite.blocksRead, 2);
+    EXPECT_LE(suite.blocksRead, 12);
+}
+
+TEST_F(ExtractionRunTest, LongTextsShrinkTheBlocksToTheByteBudget) {
+    // 20,000 rows of one 5,000-character text: 200 MB in blocks of whole rows by count.
+    const QString longText = QString(5000, 'x') + " tail@example.com";
+    FakeSheet sheet(20000, std::vector<QString>{longText});
+    sheet[19999][0] = "last@example.com";
+    suite.addWorkbook("/d/long.ods", {sheet});
+    host.files = {"/d/long.ods"};
+    run.start(host);
+    EXPECT_EQ(host.results, (QStringList{"tail@example.com", "last@example.com"}));
+    EXPECT_LE(suite.largestBlockBytes, 2 * tsl::kBlockTextBudgetBytes);
 }
 
 TEST_F(ExtractionRunTest, FailingFilesGiveOneReportEachAndTheRunGoesOn) {

@@ -57,6 +57,9 @@ class ReadsWorkbook : public RealSuite, public ::testing::WithParamInterface<Wor
 TEST_P(ReadsWorkbook, SheetsInOrderUsedAreasFromA1AndCellTexts) {
     const auto sheets = readWorkbook(suite(), fixture(GetParam().file));
     ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[0].name, "Area");
+    EXPECT_EQ(sheets[1].name, "Sparse");
+    EXPECT_EQ(sheets[2].name, "Mixed");
 
     // Used area ending at C5: 5 rows x 3 columns from A1.
     EXPECT_EQ(sheets[0].endRow, 4);
@@ -84,6 +87,22 @@ TEST_P(ReadsWorkbook, SheetsInOrderUsedAreasFromA1AndCellTexts) {
     EXPECT_EQ(mixed[2], QStringLiteral("made@formula.example"));
     EXPECT_EQ(mixed[3], QString());
     EXPECT_EQ(mixed[4], QStringLiteral("ann@example.com; Bob@Example.org"));
+}
+
+TEST_P(ReadsWorkbook, ReadFileHandsOverTheTextsWithAtInOrderWithTheirPlaces) {
+    tsl::test::ReadRecord record;
+    suite().readFile(fixture(GetParam().file), record);
+    EXPECT_EQ(record.sheetNames, (QStringList{"Area", "Sparse", "Mixed"}));
+    using Cell = tsl::test::ReadRecord::Cell;
+    const std::vector<Cell> expected = {
+        {0, 4, 2, "Last@Corner.example"},
+        {1, 9, 3, "d10@sparse.example"},
+        {2, 0, 0, "first@one.example\nsecond@two.example"},
+        {2, 0, 2, "made@formula.example"},
+        {2, 1, 0, "ann@example.com; Bob@Example.org"},
+    };
+    EXPECT_EQ(record.cells, expected);
+    EXPECT_EQ(record.cellCount, 15 + 40 + 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadsWorkbook,

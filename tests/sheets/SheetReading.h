@@ -3,12 +3,16 @@
 #include "sheets/OfficeSuite.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
 namespace tsl::test {
 
 struct SheetContent {
+    QString name;
     int32_t endRow = -1;
     int16_t endColumn = -1;
     std::vector<QString> cells;  // row by row
@@ -24,6 +28,7 @@ inline std::vector<SheetContent> readWorkbook(OfficeSuite& suite, const QString&
     for (int32_t s = 0; s < count; ++s) {
         auto sheet = document->sheet(s);
         SheetContent content;
+        content.name = sheet->name();
         content.endRow = sheet->GetEndRow();
         content.endColumn = sheet->GetEndColumn();
         sheet->readBlock(0, content.endRow, content.endColumn, content.cells);
@@ -32,5 +37,35 @@ inline std::vector<SheetContent> readWorkbook(OfficeSuite& suite, const QString&
     document->close();
     return sheets;
 }
+
+}  // namespace tsl::test
+
+namespace tsl::test {
+
+// What OfficeSuite::readFile hands over for one workbook.
+struct ReadRecord : ReadSink {
+    struct Cell {
+        int32_t sheet;
+        int32_t row;
+        int32_t column;
+        QString text;
+        bool operator==(const Cell&) const = default;
+    };
+    QStringList sheetNames;
+    std::vector<Cell> cells;
+    int64_t cellCount = 0;
+
+    void sheetStarted(int32_t index, const QString& name) override {
+        EXPECT_EQ(index, sheetNames.size());
+        sheetNames.append(name);
+    }
+    void cellsRead(std::vector<CellText>& found, int64_t count) override {
+        cellCount += count;
+        for (CellText& c : found) {
+            cells.push_back(Cell{static_cast<int32_t>(sheetNames.size() - 1), c.row, c.column,
+                                 std::move(c.text)});
+        }
+    }
+};
 
 }  // namespace tsl::test

@@ -28,19 +28,24 @@ public:
     // A workbook at path; sheets in the suite's order. Rows may differ in length: the used
     // area spans the longest row, like a real sheet.
     void addWorkbook(const QString& path, std::vector<FakeSheet> sheets) {
-        files_[path] = std::make_shared<const File>(File{std::move(sheets), Kind::Workbook});
+        files_[path] = std::make_shared<const File>(File{std::move(sheets), Kind::Workbook, {}});
+    }
+    // The same with sheet names (otherwise "Sheet1", "Sheet2"...).
+    void addWorkbook(const QString& path, std::vector<FakeSheet> sheets, QStringList names) {
+        files_[path] =
+            std::make_shared<const File>(File{std::move(sheets), Kind::Workbook, std::move(names)});
     }
     // Loads, but is not a spreadsheet: asking for its sheets fails.
     void addNonSpreadsheet(const QString& path) {
-        files_[path] = std::make_shared<const File>(File{{}, Kind::NotSpreadsheet});
+        files_[path] = std::make_shared<const File>(File{{}, Kind::NotSpreadsheet, {}});
     }
     // Loading fails with an error (corrupt, password-protected...).
     void addUnloadable(const QString& path) {
-        files_[path] = std::make_shared<const File>(File{{}, Kind::LoadThrows});
+        files_[path] = std::make_shared<const File>(File{{}, Kind::LoadThrows, {}});
     }
     // Loading returns no document at all.
     void addNoDocument(const QString& path) {
-        files_[path] = std::make_shared<const File>(File{{}, Kind::LoadReturnsNothing});
+        files_[path] = std::make_shared<const File>(File{{}, Kind::LoadReturnsNothing, {}});
     }
     // Paths never added fail to load, like a missing file.
 
@@ -61,6 +66,7 @@ public:
     int shutdowns = 0;
     int openDocuments = 0;  // loaded and not yet closed
     int64_t largestBlock = 0;
+    int64_t largestBlockBytes = 0;  // UTF-16 bytes of the texts of one block
     int blocksRead = 0;
     QStringList loadedPaths;
 
@@ -86,6 +92,7 @@ private:
     struct File {
         std::vector<FakeSheet> sheets;
         Kind kind = Kind::Workbook;
+        QStringList names;
     };
     struct Link {
         bool dies = false;
@@ -106,7 +113,14 @@ private:
             : suite_(suite),
               link_(std::move(link)),
               file_(std::move(file)),
-              rows_(file_->sheets[index]) {}
+              rows_(file_->sheets[index]),
+              index_(index) {}
+        QString name() override {
+            link_->check();
+            return index_ < static_cast<size_t>(file_->names.size())
+                       ? file_->names[static_cast<qsizetype>(index_)]
+                       : QStringLiteral("Sheet%1").arg(index_ + 1);
+        }
         int32_t GetEndRow() override {
             link_->check();
             return rows_.empty() ? 0 : static_cast<int32_t>(rows_.size() - 1);
@@ -139,6 +153,11 @@ private:
             }
             ++suite_.blocksRead;
             suite_.largestBlock = std::max<int64_t>(suite_.largestBlock, out.size());
+            int64_t bytes = 0;
+            for (const QString& t : out) {
+                bytes += t.size() * 2;
+            }
+            suite_.largestBlockBytes = std::max(suite_.largestBlockBytes, bytes);
             if (suite_.onReadBlock_) {
                 suite_.onReadBlock_();
             }
@@ -149,6 +168,7 @@ private:
         LinkPtr link_;
         FilePtr file_;  // keeps rows_ alive
         const FakeSheet& rows_;
+        size_t index_;
     };
 
     class FakeDocument : public Document {

@@ -6,6 +6,7 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
@@ -58,6 +59,12 @@ public:
             throw SuiteError(QStringLiteral("Overflow"));
         }
         return static_cast<int16_t>(column);
+    }
+
+    QString name() override {
+        return session_->call([&] {
+            return toQString(Reference<css::container::XNamed>(sheet_, UNO_QUERY_THROW)->getName());
+        });
     }
 
     void readBlock(int32_t firstRow, int32_t lastRow, int16_t lastColumn,

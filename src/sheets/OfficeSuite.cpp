@@ -1,0 +1,153 @@
+#include "sheets/OfficeSuite.h"
+
+#include "common/ErrorReport.h"
+
+#include <algorithm>
+
+namespace tsl {
+
+namespace {
+
+// Owns the objects of one file and drops them, document closed, when the file is done.
+struct FileObjects {
+    std::unique_ptr<ServiceManager> serviceManager;
+    std::unique_ptr<Desktop> desktop;
+    std::unique_ptr<Document> document;
+
+    // Closing after a failure is best effort: the connection may already be gone.
+    void closeQuietly() noexcept {
+        if (!document) {
+            return;
+        }
+        try {
+            document->close();
+        } catch (...) {
+        }
+        document.reset();
+    }
+};
+
+void stopIfAsked(ReadSink& sink) {
+    if (sink.stopRequested()) {
+        throw ReadStopped{};
+    }
+}
+
+int64_t textBytes(const std::vector<QString>& texts) {
+    int64_t bytes = 0;
+    for (const QString& t : texts) {
+        bytes += t.size() * int64_t{sizeof(QChar)};
+    }
+    return bytes;
+}
+
+int64_t textBytes(const std::vector<CellText>& cells) {
+    int64_t bytes = 0;
+    for (const CellText& c : cells) {
+        bytes += c.text.size() * int64_t{sizeof(QChar)};
+    }
+    return bytes;
+}
+
+// Rows for the next block: whole rows, at most kMaxBlockCells cells, and sized so that the
+// texts seen so far would fit the byte budget.
+class BlockSizer {
+public:
+    explicit BlockSizer(int64_t width)
+        : width_(width), maxRows_(std::max<int64_t>(1, kMaxBlockCells / width)) {
+        rows_ = std::clamp<int64_t>(kFirstBlockCells / width, 1, maxRows_);
+    }
+    int64_t rows() const { return rows_; }
+    void saw(int64_t rowsRead, int64_t bytes) {
+        if (bytes > kBlockTextBudgetBytes) {
+            rows_ = std::max<int64_t>(1, rowsRead * kBlockTextBudgetBytes / bytes);
+        } else if (bytes * 2 <= kBlockTextBudgetBytes) {
+            rows_ = std::min(maxRows_, rows_ * 2);
+        }
+    }
+
+private:
+    int64_t width_;
+    int64_t maxRows_;
+    int64_t rows_ = 1;
+};
+
+void readSheet(Sheet& sheet, int32_t lastRow, int16_t lastColumn, ReadSink& sink, int& line) {
+    const int64_t width = int64_t{lastColumn} + 1;
+    BlockSizer sizer(width);
+    std::vector<QString> texts;
+    std::vector<CellText> found;
+    for (int64_t first = 0; first <= lastRow;) {  // 132
+        const int64_t last = std::min<int64_t>(lastRow, first + sizer.rows() - 1);
+        line = 136;
+        sheet.readBlock(static_cast<int32_t>(first), static_cast<int32_t>(last), lastColumn, texts);
+        found.clear();
+        for (size_t k = 0; k < texts.size(); ++k) {  // 134, 138: row by row, left to right
+            if (texts[k].contains(QLatin1Char('@'))) {
+                const auto offset = static_cast<int64_t>(k);
+                found.push_back(CellText{static_cast<int32_t>(first + offset / width),
+                                         static_cast<int32_t>(offset % width),
+                                         std::move(texts[k])});
+            }
+        }
+        const int64_t bytes = textBytes(texts) + textBytes(found);
+        sink.cellsRead(found, static_cast<int64_t>(texts.size()));
+        sizer.saw(last - first + 1, bytes);
+        first = last + 1;
+        stopIfAsked(sink);
+    }
+}
+
+}  // namespace
+
+void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
+    int line = 118;  // label of the step being run, for the report
+    FileObjects file;
+    try {
+        file.serviceManager = connect();
+        stopIfAsked(sink);
+        line = 120;
+        file.desktop = file.serviceManager->createDesktop();
+        line = 122;
+        file.document = file.desktop->openHidden(path);
+        if (!file.document) {
+            throw SuiteError(QStringLiteral("The file could not be loaded."));
+        }
+        stopIfAsked(sink);
+        line = 124;
+        const int32_t sheets = file.document->sheetCount();
+        for (int32_t s = 0; s < sheets; ++s) {
+            line = 126;
+            std::unique_ptr<Sheet> sheet = file.document->sheet(s);
+            if (!sheet) {
+                throw SuiteError(QStringLiteral("Sheet %1 is not there.").arg(s + 1));
+            }
+            const QString name = sheet->name();
+            line = 128;
+            const int32_t lastRow = sheet->GetEndRow();
+            line = 130;
+            const int16_t lastColumn = sheet->GetEndColumn();
+            sink.sheetStarted(s, name);
+            if (lastRow < 0 || lastColumn < 0) {
+                continue;
+            }
+            readSheet(*sheet, lastRow, lastColumn, sink, line);
+        }
+        line = 156;
+        file.document->close();
+        file.document.reset();
+    } catch (const ReadStopped&) {
+        file.closeQuietly();
+        throw;
+    } catch (const ReadFailure&) {
+        // The sink's own failure, already labelled.
+        file.closeQuietly();
+        throw;
+    } catch (...) {
+        const QString description = describeCurrentException();
+        file.closeQuietly();
+        throw ReadFailure(line, description);
+    }
+}
+
+}  // namespace tsl
