@@ -1,5 +1,7 @@
 #include "sheets/uno/UnoObjects.h"
 
+#include "sheets/FileKind.h"
+#include "sheets/StagedFile.h"
 #include "sheets/uno/LoadProperties.h"
 
 #include <QFileInfo>
@@ -113,8 +115,9 @@ private:
 
 class UnoDocument final : public Document {
 public:
-    UnoDocument(std::shared_ptr<Session> session, Reference<css::lang::XComponent> doc)
-        : session_(std::move(session)), doc_(std::move(doc)) {}
+    UnoDocument(std::shared_ptr<Session> session, Reference<css::lang::XComponent> doc,
+                std::unique_ptr<StagedFile> staged)
+        : session_(std::move(session)), doc_(std::move(doc)), staged_(std::move(staged)) {}
 
     ~UnoDocument() override {
         // A document left open by a failed run is still discarded.
@@ -143,6 +146,8 @@ public:
         Reference<css::lang::XComponent> doc = std::move(doc_);
         doc_.clear();
         sheets_.clear();
+        // The copy goes once the suite is done with it, however closing ends.
+        const std::unique_ptr<StagedFile> staged = std::move(staged_);
         if (session_->dead()) {
             return;
         }
@@ -175,6 +180,7 @@ private:
     std::shared_ptr<Session> session_;
     Reference<css::lang::XComponent> doc_;
     Reference<css::container::XIndexAccess> sheets_;
+    std::unique_ptr<StagedFile> staged_;
 };
 
 class UnoDesktop final : public Desktop {
@@ -183,10 +189,13 @@ public:
         : session_(std::move(session)), loader_(std::move(loader)) {}
 
     std::unique_ptr<Document> openHidden(const QString& path) override {
-        if (!QFileInfo(path).isFile()) {
-            throw SuiteError(QStringLiteral("The file does not exist."));
+        refuseUnreadableFile(path);
+        // The suite may read only its own profile: it gets a copy there.
+        std::unique_ptr<StagedFile> staged;
+        if (!session_->stagingFolder().isEmpty()) {
+            staged = std::make_unique<StagedFile>(path, session_->stagingFolder());
         }
-        const OUString url = toOUString(fileUrlOf(path));
+        const OUString url = toOUString(fileUrlOf(staged ? staged->path() : path));
         const Sequence<css::beans::PropertyValue> args = hiddenLoadProperties();
         Reference<css::lang::XComponent> doc = session_->call(
             [&] { return loader_->loadComponentFromURL(url, OUString("_blank"), 0, args); });
@@ -194,7 +203,7 @@ public:
             // Corrupt, encrypted or not a document the suite reads: no document, at once.
             throw SuiteError(QStringLiteral("The file could not be loaded."));
         }
-        return std::make_unique<UnoDocument>(session_, std::move(doc));
+        return std::make_unique<UnoDocument>(session_, std::move(doc), std::move(staged));
     }
 
 private:

@@ -1,7 +1,9 @@
 #include "sheets/uno/UnoSuite.h"
 
 #include "common/Settings.h"
+#include "sheets/StagedFile.h"
 #include "sheets/SuiteLocator.h"
+#include "sheets/SuiteMemory.h"
 #include "sheets/uno/UnoBootstrap.h"
 #include "sheets/uno/UnoObjects.h"
 #include "sheets/uno/UnoSession.h"
@@ -29,6 +31,8 @@ namespace {
 constexpr int kExitRestartAfterProfileCreated = 81;
 constexpr std::chrono::milliseconds kPollInterval(2);
 constexpr int kPollsPerBlindTry = 10;
+// How often the suite's memory is looked at while it works for us.
+constexpr std::chrono::milliseconds kMemoryProbePeriod(100);
 
 int settingInt(const char* key, int fallback, int minimum) {
     bool ok = false;
@@ -37,10 +41,11 @@ int settingInt(const char* key, int fallback, int minimum) {
 }
 
 std::chrono::milliseconds settingSeconds(const char* key, int fallback) {
-    bool ok = false;
-    const double value = settings::read(QString::fromLatin1(key)).toDouble(&ok);
-    const double seconds = ok && value > 0 ? value : fallback;
-    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    return settings::readSeconds(QString::fromLatin1(key), fallback);
+}
+
+QString stagingFolderOf(const SuiteProfile& profile) {
+    return QFileInfo(profile.folder()).absoluteFilePath() + QStringLiteral("/stage");
 }
 
 }  // namespace
@@ -85,6 +90,7 @@ void UnoSuite::start() {
     if (!profile_) {
         profile_ = std::make_unique<SuiteProfile>();
     }
+    StagedFile::clear(stagingFolderOf(*profile_));
     try {
         startOnce(binary, programFolder);
     } catch (const SuiteError&) {
@@ -98,13 +104,20 @@ void UnoSuite::start() {
 
 void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
     const auto bound = settingSeconds("StartTimeoutSeconds", 60);
-    const auto callBound = settingSeconds("LoadTimeoutSeconds", 120);
+    const Session::Limits limits{settingSeconds("LoadTimeoutSeconds", 120), suiteMemoryLimitMB(),
+                                 stagingFolderOf(*profile_)};
 
     // A fresh profile makes the first start end with 81 at once: start it once more.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts_);
         profile_->markVersionSeen(programFolder);
         process_.start(binary, QFileInfo(profile_->folder()).absoluteFilePath(), pipe);
+        // Past its memory bound a suite is ended like a hung one, whatever it was doing.
+        const pid_t suitePid = process_.pid();
+        const int64_t limitBytes = limits.memoryLimitMB << 20;
+        watchdog_->setProbe(kMemoryProbePeriod, [suitePid, limitBytes] {
+            return residentBytes(suitePid) > limitBytes;
+        });
         // Our own side of UNO comes up while the suite starts.
         const Reference<css::uno::XComponentContext> local = localContext(programFolder);
         const OUString url = toOUString(
@@ -124,10 +137,10 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                     watchdog_->arm(bound, [group] { SuiteProcess::killGroup(group); });
                     Reference<css::uno::XComponentContext> remote(resolver->resolve(url),
                                                                   UNO_QUERY);
-                    const bool expired = watchdog_->disarm();
+                    const bool expired = watchdog_->disarm() != Watchdog::Trip::None;
                     if (remote.is() && !expired) {
                         session_ = std::make_shared<Session>(remote, remote->getServiceManager(),
-                                                             process_.pid(), watchdog_, callBound);
+                                                             process_.pid(), watchdog_, limits);
                         return;
                     }
                 } catch (const css::connection::NoConnectException&) {
@@ -148,6 +161,10 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                 if (code == kExitRestartAfterProfileCreated) {
                     exitedForRestart = true;
                     break;
+                }
+                if (code == SuiteProcess::kExitNotConfined) {
+                    throw SuiteError(QStringLiteral(
+                        "The office suite could not be started without network access."));
                 }
                 throw SuiteError(
                     QStringLiteral("The office suite ended at start-up (status %1).").arg(code));
