@@ -15,9 +15,10 @@ int runFileMode(const CliOptions& options) {
     // Interrupted or terminated: our suite goes down with us.
     installSuiteSignalHandlers();
     const auto suite = createOfficeSuite();
-    if (!CheckOfficeSuite(*suite)) {
+    const QString problem = officeSuiteStartupProblem(*suite);
+    if (!problem.isEmpty()) {
         suite->shutdown();
-        std::fprintf(stderr, "%s\n", officeSuiteMissingMessage().toUtf8().constData());
+        std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
         return kSuiteMissing;
     }
     // Progress only for a person watching the terminal.

@@ -35,6 +35,7 @@ private:
     static QByteArray installedVersion(const QString& programFolder);
 
     QString folder_;
+    QString lockPath_;
     std::unique_ptr<QLockFile> lock_;
 };
 
