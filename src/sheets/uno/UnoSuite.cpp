@@ -73,11 +73,19 @@ bool UnoSuite::usable() {
 std::unique_ptr<ServiceManager> UnoSuite::connect() {
     // Memory grows over many loads: a fresh suite now and then, between files.
     const int restartAfter = settingInt("RestartAfterFiles", 200, 1);
-    if (!usable() || filesSinceStart_ >= restartAfter) {
+    if (!usable() || filesSinceStart_ >= restartAfter || grownTooMuch()) {
         start();
     }
     ++filesSinceStart_;
     return makeServiceManager(session_);
+}
+
+bool UnoSuite::grownTooMuch() const {
+    // Between files. What a suite keeps after closing a big workbook it seldom gives back:
+    // a fresh one leaves the next file all of its bound, and keeps a long run's memory flat.
+    constexpr int64_t kGrowthBytes = int64_t{512} << 20;
+    const int64_t resident = residentBytes(process_.pid());
+    return resident > (suiteMemoryLimitMB() << 20) / 2 || resident > startedWith_ + kGrowthBytes;
 }
 
 void UnoSuite::start() {
@@ -100,6 +108,7 @@ void UnoSuite::start() {
         startOnce(binary, programFolder);
     }
     filesSinceStart_ = 0;
+    startedWith_ = residentBytes(process_.pid());
 }
 
 void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {

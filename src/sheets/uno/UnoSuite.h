@@ -23,6 +23,7 @@ public:
 
 private:
     bool usable();
+    bool grownTooMuch() const;
     void start();
     void startOnce(const QString& binary, const QString& programFolder);
 
@@ -31,6 +32,7 @@ private:
     std::shared_ptr<Watchdog> watchdog_;
     std::shared_ptr<Session> session_;
     int filesSinceStart_ = 0;
+    int64_t startedWith_ = 0;  // resident bytes once started
     int starts_ = 0;
 };
 
