@@ -9,7 +9,7 @@ PACKAGES=(
     libre2-dev libseccomp-dev
     libreoffice-calc-nogui libreoffice-dev libreoffice-dev-common
     xvfb xauth x11-utils xclip xdotool imagemagick fonts-liberation libx11-dev
-    python3 python3-uno
+    python3 python3-uno strace
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
