@@ -6,6 +6,7 @@ the helper programs started meanwhile. Side by side, rounds interleaved.
 Usage: path_lever_bench.py WORKBOOK [ROUNDS]   (python3-uno)
 """
 import os
+import signal
 import shutil
 import statistics
 import subprocess
@@ -36,7 +37,10 @@ def first_load(profile, path_value, workbook, trace=None):
             '--accept=pipe,name=%s;urp;StarOffice.ComponentContext' % pipe]
     if trace:
         args = [shutil.which('strace') or '/usr/bin/strace', '-f', '-qq', '-e', 'trace=execve', '-o', trace] + args
-    proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A group of its own: strace and the suite under it end together.
+    start = dict(env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                 start_new_session=True)
+    proc = subprocess.Popen(args, **start)
     local = uno.getComponentContext()
     resolver = local.ServiceManager.createInstanceWithContext(
         'com.sun.star.bridge.UnoUrlResolver', local)
@@ -47,8 +51,7 @@ def first_load(profile, path_value, workbook, trace=None):
             break
         except NoConnectException:
             if proc.poll() is not None:  # first start of a profile ends with 81: again
-                proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                proc = subprocess.Popen(args, **start)
             time.sleep(0.05)
     desktop = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', ctx)
     url = uno.systemPathToFileUrl(os.path.abspath(workbook))
@@ -57,7 +60,7 @@ def first_load(profile, path_value, workbook, trace=None):
                                                            prop('ReadOnly', True)))
     seconds = time.monotonic() - started
     doc.close(False)
-    proc.kill()
+    os.killpg(proc.pid, signal.SIGKILL)
     proc.wait()
     programs = []
     if trace:

@@ -1,9 +1,11 @@
 // A workbook is handed to the suite as a copy in its profile, under the same name, and the
 // copy goes with the object that made it.
 #include "sheets/StagedFile.h"
+#include "sheets/SuiteError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,7 +36,6 @@ TEST(StagedFile, CopyKeepsNameAndBytesAndIsRemovedAfterwards) {
         EXPECT_EQ(contents(copy), QByteArray("ann@example.com\n"));
     }
     EXPECT_FALSE(QFile::exists(copy));
-    EXPECT_TRUE(QDir(staging).isEmpty());
     EXPECT_EQ(contents(original), QByteArray("ann@example.com\n"));
 }
 
@@ -55,11 +56,34 @@ TEST(StagedFile, TwoCopiesOfTheSameNameDoNotCollide) {
     EXPECT_TRUE(QFile::exists(b.path()));
 }
 
+TEST(StagedFile, CopyIsForTheOwnerOnly) {
+    QTemporaryDir source;
+    QTemporaryDir profile;
+    const QString original = source.filePath(QStringLiteral("book.ods"));
+    QFile f(original);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    ASSERT_TRUE(QFile::setPermissions(
+        original, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+    const tsl::StagedFile staged(original, profile.filePath(QStringLiteral("stage")));
+    EXPECT_EQ(QFile::permissions(staged.path()) &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+}
+
+TEST(StagedFile, UnreadableSourceFailsWithItsReason) {
+    QTemporaryDir profile;
+    EXPECT_THROW(tsl::StagedFile(profile.filePath(QStringLiteral("gone.ods")),
+                                 profile.filePath(QStringLiteral("stage"))),
+                 tsl::SuiteError);
+}
+
 TEST(StagedFile, ClearRemovesWhatACrashLeft) {
     QTemporaryDir profile;
     const QString staging = profile.filePath(QStringLiteral("stage"));
-    ASSERT_TRUE(QDir().mkpath(staging + QStringLiteral("/abc123")));
-    QFile f(staging + QStringLiteral("/abc123/book.ods"));
+    ASSERT_TRUE(QDir().mkpath(staging + QStringLiteral("/0")));
+    QFile f(staging + QStringLiteral("/0/book.ods"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     tsl::StagedFile::clear(staging);
