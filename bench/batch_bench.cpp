@@ -129,7 +129,8 @@ Run runMeasured(const QString& program, const QStringList& arguments,
     clock.start();
     process.start(program, arguments);
     process.waitForStarted(-1);
-    const QByteArray mark = marker.arg(process.processId()).toUtf8();
+    const QByteArray mark =
+        (marker.contains(QStringLiteral("%1")) ? marker.arg(process.processId()) : marker).toUtf8();
     Run run;
     while (!process.waitForFinished(50)) {
         long suites = 0;
