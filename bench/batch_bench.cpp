@@ -216,13 +216,14 @@ public:
         }
         std::fprintf(stderr, "Making %d small and %d big workbooks...\n", small, big);
         for (qsizetype at = 0; at < sources.size(); at += kConverterBatch) {
-            QProcess::execute(
+            runMeasured(
                 QStringLiteral("soffice"),
                 QStringList{QStringLiteral("-env:UserInstallation=file://") + converterProfile_,
                             QStringLiteral("--headless"), QStringLiteral("--norestore"),
                             QStringLiteral("--convert-to"), QStringLiteral("ods"),
                             QStringLiteral("--outdir"), work_.path()} +
-                    sources.mid(at, kConverterBatch));
+                    sources.mid(at, kConverterBatch),
+                QProcessEnvironment::systemEnvironment(), converterProfile_);
         }
         markVersionSeen(converterProfile_, tsl::SuiteProfile::installedVersion(
                                                QFileInfo(tsl::locateSuiteBinary()).absolutePath()));
