@@ -37,8 +37,10 @@ function(tessaloom_install_program_files)
     endif()
     set(destination "${TESSALOOM_INSTALL_PKGLIBDIR}/${arg_FOLDER}")
     if(arg_TARGETS)
+        # Libraries are not executable (Debian's rule for shared objects).
         install(TARGETS ${arg_TARGETS}
             LIBRARY DESTINATION "${destination}" NAMELINK_SKIP
+                PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
             RUNTIME DESTINATION "${destination}")
     endif()
     if(arg_FILES)
