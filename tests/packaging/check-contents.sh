@@ -21,7 +21,8 @@ for program in "$root"/usr/bin/*; do
     gzip -t "$page" || fail "$name.1.gz is not gzip"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "manual page of $name: $warnings"
-    LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | grep -q "$name" || fail "$name.1 does not name $name"
+    shown=$(LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null)
+    grep -q "$name" <<<"$shown" || fail "$name.1 does not name $name"
 done
 
 # Menu entry.
@@ -71,8 +72,8 @@ done
 
 # Copyright, machine-readable.
 copyright=$root/usr/share/doc/tessaloom/copyright
-head -n 1 "$copyright" |
-    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+[ "$(head -n 1 "$copyright")" = \
+    'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] ||
     fail "the copyright file is not machine-readable"
 grep -q '^Files: \*$' "$copyright" || fail "the copyright file has no Files: * paragraph"
 echo "contents ok"

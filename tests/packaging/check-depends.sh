@@ -14,7 +14,8 @@ echo "Depends: $depends"
 # The packages named in Depends, one per line, without versions.
 named=$(echo "$depends" | tr ',|' '\n\n' | sed -e 's/(.*)//' -e 's/:any//' -e 's/ //g' | sort -u)
 
-echo "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -qx 'libreoffice-calc-nogui | libreoffice-calc' ||
+# (Readers here never stop early: with pipefail, a writer cut off by that would fail the check.)
+grep -qx 'libreoffice-calc-nogui | libreoffice-calc' <<<"$(echo "$depends" | tr ',' '\n' | sed 's/^ *//')" ||
     fail "the suite is not a dependency"
 
 elves=0
@@ -34,7 +35,7 @@ while IFS= read -r -d '' file; do
     for lib in $(echo "$dynamic" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
         path=""
         [ -n "$searched" ] && [ -e "$searched/$lib" ] && path=$searched/$lib
-        [ -n "$path" ] || path=$(/sbin/ldconfig -p | awk -v l="$lib" '$1 == l { print $NF; exit }')
+        [ -n "$path" ] || path=$(/sbin/ldconfig -p | awk -v l="$lib" '$1 == l && !f { f = $NF } END { print f }')
         [ -n "$path" ] || fail "$lib (needed by $(basename "$file")) is found nowhere"
         needed_by[$path]=$(basename "$file")
     done
@@ -59,11 +60,11 @@ owners=$(dpkg -S "${all[@]}" 2>/dev/null || true)
 for path in "${!needed_by[@]}"; do
     package=""
     for form in $(forms "$path"); do
-        package=$(echo "$owners" | awk -v p="$form" '$NF == p { sub(/:.*/, "", $1); print $1; exit }')
+        package=$(echo "$owners" | awk -v p="$form" '$NF == p && !f { sub(/:.*/, "", $1); f = $1 } END { print f }')
         [ -n "$package" ] && break
     done
     [ -n "$package" ] || fail "no package provides $path"
-    echo "$named" | grep -qx "$package" ||
+    grep -qx "$package" <<<"$named" ||
         fail "$path ($package) is loaded by ${needed_by[$path]} but not in Depends"
 done
 echo "depends ok: ${#needed_by[@]} libraries of $elves programs"

@@ -44,9 +44,10 @@ wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 PATH="$work/stand-ins:$root/usr/bin:/usr/bin:/bin" $exec_line &
 pid=$!
 
-wid=$(timeout 180 xdotool search --sync --onlyvisible --name '^Tessaloom$' | head -n 1)
+wid=$(timeout 180 xdotool search --sync --onlyvisible --name '^Tessaloom$')
+wid=${wid%%$'\n'*}
 [ -n "$wid" ] || fail "the window never came up"
-xprop -id "$wid" WM_CLASS | grep -q "\"$wm_class\"" ||
+grep -q "\"$wm_class\"" <<<"$(xprop -id "$wid" WM_CLASS)" ||
     fail "window class $(xprop -id "$wid" WM_CLASS) is not StartupWMClass=$wm_class"
 sleep 1
 
@@ -54,7 +55,8 @@ sleep 1
 xdotool mousemove --window "$wid" 400 229 click 1
 box=""
 for _ in $(seq 1 60); do
-    box=$(xdotool search --onlyvisible --name '^Tessaloom$' | grep -vx "$wid" | head -n 1 || true)
+    box=$(xdotool search --onlyvisible --name '^Tessaloom$' | grep -vx "$wid" || true)
+    box=${box%%$'\n'*}
     [ -n "$box" ] && break
     sleep 0.5
 done
