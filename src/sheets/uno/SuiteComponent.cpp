@@ -1,5 +1,7 @@
 #include "sheets/uno/SuiteComponent.h"
 
+#include "common/Paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -28,10 +30,8 @@ QByteArray suiteServices(const QString& suiteProgramFolder) {
 }  // namespace
 
 QString readerRegistrationFile() {
-    // Beside the executable itself, wherever the program is installed.
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(self).absolutePath() +
-           QStringLiteral("/suite-component/tessaloom-reader.components");
+    // Beside the program in a build folder, in <libdir>/tessaloom/ once installed.
+    return libFile(QStringLiteral("suite-component/tessaloom-reader.components"));
 }
 
 QStringList readerRegistrationArguments(const QString& suiteProgramFolder) {

@@ -5,7 +5,8 @@
 
 namespace tsl::uno {
 
-// The file that registers our reader with the suite: suite-component/ beside the program.
+// The file that registers our reader with the suite: in suite-component/ beside the program,
+// or where the program's libraries are installed.
 QString readerRegistrationFile();
 
 // What the suite is started with so that it offers our reader: its own list of service
