@@ -2,6 +2,7 @@
 // sheets, texts and places, the same guards, the same failures. Real suite throughout.
 #ifdef TESSALOOM_HAVE_UNO
 #include "SheetReading.h"
+#include "common/Paths.h"
 #include "sheets/uno/SuiteComponent.h"
 #include "sheets/uno/UnoSuite.h"
 #include "support/SuiteProcesses.h"
@@ -273,7 +274,9 @@ TEST(InSuiteReading, AHangingSuiteFailsThatFileAndTheNextGetsAFreshOne) {
     tsl::test::TempSettings settings;
     tsl::settings::write(QStringLiteral("LoadTimeoutSeconds"), QStringLiteral("1"));
     UnoSuite suite(Reading::InSuite);
-    ASSERT_NE(suite.connect(), nullptr);
+    // A first file makes our reader there, so that the next call goes to it.
+    ASSERT_FALSE(readWith(suite, fixture(QStringLiteral("small.ods"))).failedLine);
+    ASSERT_TRUE(suite.lastReadInSuite());
     const auto first = tsl::test::ourSuiteProcesses();
     ASSERT_EQ(first.size(), 1u);
     ::kill(first.front(), SIGSTOP);
@@ -295,12 +298,15 @@ TEST(InSuiteReading, AHangingSuiteFailsThatFileAndTheNextGetsAFreshOne) {
 // Without our reader beside the program the suite starts as ever and files are read from here.
 TEST(InSuiteReading, WithoutOurReaderFilesAreReadFromHere) {
     tsl::test::TempSettings settings;
-    const QString file = tsl::uno::readerRegistrationFile();
-    const QString aside = file + QStringLiteral(".aside");
-    ASSERT_TRUE(QFile::rename(file, aside));
+    // A program folder of its own, with nothing beside the program.
+    QTemporaryDir folder;
+    const QString before = tsl::programFolder();
+    tsl::setProgramFolder(folder.path());
+    EXPECT_FALSE(QFile::exists(tsl::uno::readerRegistrationFile()));
     UnoSuite suite(Reading::InSuite);
     const Outcome outcome = readWith(suite, fixture(QStringLiteral("book.ods")));
-    QFile::rename(aside, file);
+    tsl::setProgramFolder(QString());
+    EXPECT_EQ(tsl::programFolder(), before);
     EXPECT_FALSE(outcome.failedLine) << outcome.failure.toStdString();
     EXPECT_FALSE(suite.lastReadInSuite());
     EXPECT_EQ(outcome.record.sheetNames, (QStringList{"Area", "Sparse", "Mixed"}));
