@@ -35,7 +35,7 @@ void writeFailed(const QString& why) {
     std::fflush(stderr);
 }
 
-int dispatch(const CliOptions& options, Output& output, const Interruption& interruption) {
+int dispatch(const CliOptions& options, Output& output, Interruption& interruption) {
     switch (options.mode) {
         case CliOptions::Mode::Stdin: {
             const auto writer = makeRecordWriter(options.format, output);

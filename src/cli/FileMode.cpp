@@ -25,7 +25,7 @@ void complain(const QString& text) {
 // suite is no fault of the file), and never through the progress line.
 class RunReporter final : public ErrorReporter {
 public:
-    RunReporter(const Interruption& interruption, RunMonitor& monitor)
+    RunReporter(Interruption& interruption, RunMonitor& monitor)
         : inner_(errorReporter()), interruption_(interruption), monitor_(monitor) {
         setErrorReporter(this);
     }
@@ -43,7 +43,7 @@ public:
 
 private:
     ErrorReporter& inner_;
-    const Interruption& interruption_;
+    Interruption& interruption_;
     RunMonitor& monitor_;
 };
 
@@ -58,7 +58,7 @@ int listFiles(const QStringList& files, const CliOptions& options, Output& outpu
 }
 
 int extract(const QStringList& files, const CliOptions& options, Output& output,
-            const Interruption& interruption) {
+            Interruption& interruption) {
     const std::unique_ptr<RecordWriter> writer = makeRecordWriter(options.format, output);
     // The progress line only for a person watching the terminal.
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
@@ -81,7 +81,10 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
         return output.failed() ? kWriteFailed : kOk;
     }
     const auto suite = createOfficeSuite();
-    if (!CheckOfficeSuite(*suite)) {
+    interruption.setSuiteStarting(true);
+    const bool started = CheckOfficeSuite(*suite);
+    interruption.setSuiteStarting(false);
+    if (!started) {
         suite->shutdown();
         if (!interruption.requested()) {
             std::fprintf(stderr, "%s\n", officeSuiteMissingMessage().toUtf8().constData());
@@ -100,7 +103,7 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
 
 }  // namespace
 
-int runFileMode(const CliOptions& options, Output& output, const Interruption& interruption) {
+int runFileMode(const CliOptions& options, Output& output, Interruption& interruption) {
     const InputList list = buildInputList(options, &interruption.flag(), interruption.wakeFd());
     if (list.stopped) {
         return kOk;

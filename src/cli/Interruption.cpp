@@ -20,6 +20,7 @@ namespace {
 // The run checks for a stop between blocks and candidates; only a call stuck in the suite
 // (a long load) takes longer, and the suite is ended under it after this.
 constexpr std::chrono::milliseconds kGrace(3000);
+constexpr std::chrono::milliseconds kStartPoll(50);
 // Should even that not bring the run down, we leave without further ado.
 constexpr std::chrono::milliseconds kLastResort(20000);
 
@@ -32,7 +33,7 @@ sigset_t terminatingSignals() {
     return set;
 }
 
-void signalFd(int fd) {
+void notify(int fd) {
     const uint64_t one = 1;
     while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
     }
@@ -100,7 +101,7 @@ Interruption::Interruption() {
 
 Interruption::~Interruption() {
     if (watcher_.joinable()) {
-        signalFd(doneFd_);
+        notify(doneFd_);
         watcher_.join();
     }
     for (int fd : {signalFd_, wakeFd_, doneFd_}) {
@@ -117,10 +118,13 @@ void Interruption::watch() {
     const int sig = readSignal(signalFd_);
     signal_ = sig > 0 ? sig : SIGTERM;
     stop_ = true;
-    signalFd(wakeFd_);
-    // A second signal means the user does not want to wait for the grace.
-    const Wait grace = waitFor(doneFd_, signalFd_, kGrace);
-    if (grace == Wait::Done) {
+    notify(wakeFd_);
+    // A second signal means the user does not want to wait.
+    Wait wait = waitFor(doneFd_, signalFd_, kGrace);
+    while (wait == Wait::TimedOut && starting_.load()) {
+        wait = waitFor(doneFd_, signalFd_, kStartPoll);
+    }
+    if (wait == Wait::Done) {
         return;
     }
     killAllSuiteProcessGroups();

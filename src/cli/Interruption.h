@@ -29,12 +29,16 @@ public:
     int exitStatus() const { return 128 + signal_.load(); }
     // Readable once a signal has arrived; for waits that must not outlast one.
     int wakeFd() const { return wakeFd_; }
+    // While the suite starts, a signal waits for the start to end rather than end the suite
+    // under it: a start cut short is taken for a spoilt profile and begun afresh.
+    void setSuiteStarting(bool starting) { starting_ = starting; }
 
 private:
     void watch();
 
     std::atomic<bool> stop_{false};
     std::atomic<int> signal_{0};
+    std::atomic<bool> starting_{false};
     int signalFd_ = -1;
     int wakeFd_ = -1;
     int doneFd_ = -1;

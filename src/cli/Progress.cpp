@@ -21,6 +21,10 @@ Progress::Progress(std::FILE* terminal, Clock clock)
       clock_(clock ? std::move(clock) : Clock(steadySeconds)),
       start_(clock_()) {}
 
+void Progress::start() {
+    start_ = clock_();
+}
+
 QString Progress::timeLeft(int done, int total, double elapsed) {
     if (done <= 0 || done >= total) {
         return QString();

@@ -17,6 +17,8 @@ public:
     // terminal: the stream the line is drawn on (a terminal).
     explicit Progress(std::FILE* terminal, Clock clock = {});
 
+    // The run starts now: the time left is reckoned from here.
+    void start();
     // New figures; the line is redrawn at most a few times a second unless force.
     void update(int done, int total, int64_t addresses, bool force = false);
     // Erases the line, so that something else can be written on the terminal.

@@ -58,6 +58,7 @@ void RunMonitor::runStarted(int files) {
     start_ = clock_();
     files_ = files;
     if (progress_) {
+        progress_->start();
         progress_->update(0, files_, 0, true);
     }
 }

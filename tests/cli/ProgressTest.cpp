@@ -41,9 +41,11 @@ TEST(ProgressText, ShowsFilesAddressesAndTimeLeft) {
 
 TEST(Progress, RedrawsInPlaceAtMostAFewTimesASecondAndClearsItsLine) {
     std::FILE* terminal = std::tmpfile();
-    double now = 0;
+    double now = -7;  // before the run starts: not counted
     {
         Progress p(terminal, [&now] { return now; });
+        now = 0;
+        p.start();
         p.update(0, 4, 0, true);
         now = 0.05;
         p.update(0, 4, 1);  // too soon: not drawn
