@@ -96,6 +96,9 @@ Interruption::Interruption() {
     doneFd_ = ::eventfd(0, EFD_CLOEXEC);
     if (signalFd_ >= 0 && wakeFd_ >= 0 && doneFd_ >= 0) {
         watcher_ = std::thread([this] { watch(); });
+    } else {
+        // No one to take the signals: let them end us as they would have.
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
 }
 
