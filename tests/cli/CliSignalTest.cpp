@@ -107,6 +107,61 @@ TEST_P(CliSignal, KeepsWhatWasPrintedAndTakesItsSuiteDown) {
     EXPECT_TRUE(locksHeldBy(toolPid).isEmpty()) << locksHeldBy(toolPid).join(' ').toStdString();
 }
 
+// A workbook big enough that the suite takes a while to load it.
+void writeBigFlatSheet(const QString& path, int rows) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="Big">
+)");
+    for (int i = 0; i < rows; ++i) {
+        f.write(QStringLiteral("<table:table-row><table:table-cell office:value-type=\"string\">"
+                               "<text:p>row %1 with some words</text:p></table:table-cell>"
+                               "<table:table-cell office:value-type=\"string\"><text:p>big%1@"
+                               "example.com</text:p></table:table-cell></table:table-row>\n")
+                    .arg(i)
+                    .toUtf8());
+    }
+    f.write("</table:table></office:spreadsheet></office:body></office:document>\n");
+}
+
+TEST(CliSignalDuringLoad, EndsTheSuiteUnderTheCallWithoutReportingTheFile) {
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small.fods");
+    const QString big = dir.filePath("big.fods");
+    writeFlatSheet(small, 1);
+    writeBigFlatSheet(big, 150000);
+    QProcess p;
+    p.start(tsl::test::toolPath(), {"--stats", small, big});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    const qint64 toolPid = p.processId();
+    // The first file's line: the big one is being loaded now.
+    QByteArray err;
+    QDeadlineTimer deadline(240000);
+    while (!err.contains("1/2 ") && !deadline.hasExpired() && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("1/2 ")) << err.toStdString();
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(toolPid), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 128 + SIGINT) << err.toStdString();
+    EXPECT_EQ(p.readAllStandardOutput(), "user1@example.com\n");
+    // Ending the suite under a call is not the file's fault: no report of it.
+    EXPECT_FALSE(err.contains("Form1.PushButton2_Click")) << err.toStdString();
+    EXPECT_FALSE(err.contains("2/2 ")) << err.toStdString();
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
+    EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(static_cast<pid_t>(toolPid)).isEmpty());
+    EXPECT_TRUE(locksHeldBy(toolPid).isEmpty()) << locksHeldBy(toolPid).join(' ').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignal,
                          ::testing::Values(SignalCase{SIGINT, "lines"},
                                            SignalCase{SIGTERM, "comma"},
