@@ -7,6 +7,7 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "support/FakeSuite.h"
+#include "support/ModalUser.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,11 +19,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
-#include <deque>
-#include <functional>
 
 namespace {
 
@@ -40,35 +38,7 @@ QByteArray contentOf(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Answers the modal windows that come up, in order, like a user at the keyboard. An answer
-// returns true once it has dealt with the window, and is tried again on the next tick until
-// it has; a window is answered once (a later dialog may be built at the address of an
-// earlier one, so it is marked, not remembered).
-class User {
-public:
-    using Answer = std::function<bool(QWidget*)>;
-    User() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || answers_.empty() || modal->property(kAnswered).toBool()) {
-                return;
-            }
-            if (answers_.front()(modal)) {
-                modal->setProperty(kAnswered, true);
-                answers_.pop_front();
-            }
-        });
-        timer_.start();
-    }
-    void then(Answer a) { answers_.push_back(std::move(a)); }
-    bool allAnswered() const { return answers_.empty(); }
-
-private:
-    static constexpr const char* kAnswered = "answeredByTheTestUser";
-    QTimer timer_;
-    std::deque<Answer> answers_;
-};
+using User = tsl::test::ModalUser;
 
 }  // namespace
 
