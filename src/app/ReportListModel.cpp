@@ -62,7 +62,6 @@ void ReportListModel::removeAt(int row) {
 void ReportListModel::clear() {
     beginResetModel();
     rows_.clear();
-    rows_.shrink_to_fit();
     places_.clear();
     published_ = 0;
     endResetModel();
