@@ -6,10 +6,9 @@
 #include "app/ErrorBox.h"
 #include "app/Form1.h"
 #include "common/ErrorReport.h"
-#include "common/Paths.h"
-#include "common/Settings.h"
 #include "support/FakeSuite.h"
 #include "support/ModalUser.h"
+#include "support/X11ProbeHome.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,7 +17,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -88,13 +86,10 @@ void accept(QWidget* w) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "FAIL: not running on an X server\n");
+    if (!tsl::test::X11ProbeHome::onX11()) {
         return 1;
     }
-    QTemporaryDir home;
-    tsl::settings::useFile(home.filePath("settings.ini"));
-    tsl::setProgramFolder(home.path());
+    tsl::test::X11ProbeHome home;
 
     tsl::test::FakeSuite suite;
     suite.addWorkbook("/w/good.ods", {{{"ann@example.org"}}});
@@ -139,6 +134,5 @@ int main(int argc, char** argv) {
     check(titleOnTheServer(&form) == QLatin1String("Tessaloom"), QStringLiteral("window caption"));
     form.close();
     tsl::setErrorReporter(nullptr);
-    tsl::settings::useFile(QString());
     return failures == 0 ? 0 : 1;
 }

@@ -4,10 +4,9 @@
 // Clipboard", closes the box that follows, and then lets a separate program (xclip) read
 // the clipboard while this process keeps serving it from its event loop.
 #include "app/Form1.h"
-#include "common/Paths.h"
-#include "common/Settings.h"
 #include "support/FakeSuite.h"
 #include "support/ModalUser.h"
+#include "support/X11ProbeHome.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -44,14 +43,11 @@ using User = tsl::test::ModalUser;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "FAIL: not running on an X server\n");
+    if (!tsl::test::X11ProbeHome::onX11()) {
         return 1;
     }
-    QTemporaryDir home;
+    tsl::test::X11ProbeHome home;
     QTemporaryDir out;
-    tsl::settings::useFile(home.filePath("settings.ini"));
-    tsl::setProgramFolder(home.path());
 
     tsl::test::FakeSuite suite;
     tsl::Form1 form(suite);
@@ -150,6 +146,5 @@ int main(int argc, char** argv) {
     xclip.start(QStringLiteral("xclip"),
                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     app.exec();
-    tsl::settings::useFile(QString());
     return failures == 0 ? 0 : 1;
 }
