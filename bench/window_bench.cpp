@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -179,11 +180,25 @@ std::map<std::string, std::vector<double>>& timings() {
     return t;
 }
 
-double secondsOf(const std::function<void()>& f) {
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Wall-clock seconds of f. With a name, also the processor time of this thread under
+// name + "#cpu": with the in-memory suite all the work is on this thread, and that figure
+// stays fair on a machine that others keep busy.
+double secondsOf(const std::function<void()>& f, const std::string& cpuName = {}) {
+    const double cpuStart = threadCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     f();
-    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const double wall = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    if (!cpuName.empty()) {
+        timings()[cpuName + "#cpu"].push_back(threadCpuSeconds() - cpuStart);
+    }
+    return wall;
 }
 
 template <class F>
@@ -206,22 +221,26 @@ bool windowRun(tsl::Form1& form, int n) {
     QApplication::processEvents();
     const std::string name =
         key(&form == fixture().fakeWindow.get() ? "window+fake" : "window+real", n);
-    timings()[name].push_back(secondsOf([&] {
-        form.pushButton(2)->click();
-        form.listView2()->showAppended();
-        QApplication::processEvents();
-    }));
+    timings()[name].push_back(secondsOf(
+        [&] {
+            form.pushButton(2)->click();
+            form.listView2()->showAppended();
+            QApplication::processEvents();
+        },
+        name));
     return form.ResultCount() == n;
 }
 
 bool bareRun(tsl::OfficeSuite& suite, int n, const char* name) {
     int found = 0;
-    timings()[key(name, n)].push_back(secondsOf([&] {
-        CollectingHost host(fixture().workbooks[n]);
-        tsl::ExtractionRun run(suite);
-        run.start(host);
-        found = static_cast<int>(host.results.size());
-    }));
+    timings()[key(name, n)].push_back(secondsOf(
+        [&] {
+            CollectingHost host(fixture().workbooks[n]);
+            tsl::ExtractionRun run(suite);
+            run.start(host);
+            found = static_cast<int>(host.results.size());
+        },
+        key(name, n)));
     return found == n;
 }
 
@@ -357,11 +376,17 @@ void summary() {
               key("nowindow+real", n));
         ratio("window / no window, in-memory suite, " + size, key("window+fake", n),
               key("nowindow+fake", n));
+        ratio("  the same in processor time", key("window+fake", n) + "#cpu",
+              key("nowindow+fake", n) + "#cpu");
     }
     ratio("100,000 / 20,000, window, real suite", key("window+real", kLarge),
           key("window+real", kSmall));
     ratio("100,000 / 20,000, window, in-memory suite", key("window+fake", kLarge),
           key("window+fake", kSmall));
+    ratio("  the same in processor time", key("window+fake", kLarge) + "#cpu",
+          key("window+fake", kSmall) + "#cpu");
+    ratio("100,000 / 20,000, no window, in-memory suite, processor time",
+          key("nowindow+fake", kLarge) + "#cpu", key("nowindow+fake", kSmall) + "#cpu");
     ratio("100,000 / 20,000, tessaloom-extract", key("tool", kLarge), key("tool", kSmall));
     for (const char* output : {"copy", "save-text", "save-comma"}) {
         std::printf("  %-52s %7.2f s\n", (std::string(output) + " of 100,000 results").c_str(),
