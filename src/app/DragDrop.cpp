@@ -23,9 +23,9 @@ namespace {
 // How close to the list's top or bottom edge the pointer must come to scroll, in rows.
 constexpr int kScrollZoneRows = 1;
 
-// "drag.ico" beside the program; without it the list keeps its ordinary pointer.
+// "drag.ico" (beside the program or installed); without it the list keeps its ordinary pointer.
 std::optional<QCursor> loadDragPointer() {
-    const QString path = besideProgram(QStringLiteral("drag.ico"));
+    const QString path = dataFile(QStringLiteral("drag.ico"));
     QPixmap picture;
     if (!PathExists(path) || !picture.load(path)) {
         return std::nullopt;

@@ -91,7 +91,7 @@ bool Form1::Form_Load() {
 }
 
 void Form1::loadHandPointer() {
-    const QString path = besideProgram(QStringLiteral("HAND-M.CUR"));
+    const QString path = dataFile(QStringLiteral("HAND-M.CUR"));
     if (PathExists(path)) {
         pointer_.setHandCursor(loadCursorFile(path));
     }
