@@ -7,8 +7,7 @@
 //   bench_batch_bench [--reps=N] [--suites=N] [--sets=small40,small400,big10]
 //
 // --suites sets the tool's "Suites" setting (its pool of suites, where it has one).
-#include "sheets/SuiteLocator.h"
-#include "sheets/SuiteProfile.h"
+#include "support/BenchWorkbooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -159,27 +158,6 @@ QSet<QString> addressesIn(const QString& file) {
     return found;
 }
 
-// As a user's everyday profile has it: without this mark every start of the suite repeats
-// its first-start self-tests, which would make the comparison unfair to it.
-void markVersionSeen(const QString& profile, const QByteArray& version) {
-    QFile xcu(profile + QStringLiteral("/user/registrymodifications.xcu"));
-    if (!xcu.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    QByteArray xml = xcu.readAll();
-    xcu.close();
-    if (xml.contains("ooSetupLastVersion")) {
-        return;
-    }
-    xml.replace("</oor:items>",
-                "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
-                "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>" +
-                    version + "</value></prop></item>\n</oor:items>");
-    if (xcu.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        xcu.write(xml);
-    }
-}
-
 class Bench {
 public:
     Bench(int suites) {
@@ -225,8 +203,7 @@ public:
                     sources.mid(at, kConverterBatch),
                 QProcessEnvironment::systemEnvironment(), converterProfile_);
         }
-        markVersionSeen(converterProfile_, tsl::SuiteProfile::installedVersion(
-                                               QFileInfo(tsl::locateSuiteBinary()).absolutePath()));
+        tsl::bench::markVersionSeen(converterProfile_);
     }
 
     QStringList set(const QString& name) const {
