@@ -3,6 +3,8 @@
 #include "extraction/ExtractionRun.h"
 #include "sheets/CellByCell.h"
 #include "sheets/SuiteFactory.h"
+#include "sheets/uno/UnoSuite.h"
+#include "support/BenchWorkbooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,16 +20,11 @@
 
 namespace {
 
+using namespace tsl::bench;
+
 constexpr int kBigRows = 20000;
 constexpr int kBigColumns = 10;  // 200,000 cells, a tenth of them addresses
 constexpr int kSmallFiles = 40;
-
-QString cellXml(const QString& text) {
-    return QStringLiteral(
-               "<table:table-cell office:value-type=\"string\"><text:p>%1</text:p>"
-               "</table:table-cell>")
-        .arg(text);
-}
 
 QByteArray workbookXml(int rows, int columns, int salt) {
     QString body;
@@ -42,61 +39,14 @@ QByteArray workbookXml(int rows, int columns, int salt) {
                                     .arg(salt)
                                     .arg(n % 97));
             } else if (n % 10 == 6) {
-                body += QStringLiteral(
-                            "<table:table-cell office:value-type=\"float\" "
-                            "office:value=\"%1\"><text:p>%1</text:p></table:table-cell>")
-                            .arg(n);
+                body += numberCellXml(n);
             } else {
                 body += cellXml(QStringLiteral("some words %1 and more").arg(n));
             }
         }
         body += QStringLiteral("</table:table-row>\n");
     }
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
-               "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-               "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-               "office:version=\"1.2\" "
-               "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
-               "<office:body><office:spreadsheet><table:table table:name=\"Data\">\n%1"
-               "</table:table></office:spreadsheet></office:body></office:document>\n")
-        .arg(body)
-        .toUtf8();
-}
-
-int runShell(const QString& command) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-    p.waitForFinished(-1);
-    return p.exitCode();
-}
-
-QString quoted(const QString& s) {
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
-// As a user's everyday profile has it: without this mark every start of the suite
-// repeats its first-start self-tests, which would make the comparison unfair to it.
-void markVersionSeen(const QString& profile) {
-    QFile xcu(profile + QStringLiteral("/user/registrymodifications.xcu"));
-    if (!xcu.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    QByteArray xml = xcu.readAll();
-    xcu.close();
-    if (xml.contains("ooSetupLastVersion")) {
-        return;
-    }
-    xml.replace("</oor:items>",
-                "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
-                "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>7.4</value></prop>"
-                "</item>\n</oor:items>");
-    if (xcu.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        xcu.write(xml);
-    }
+    return fodsDocument(QStringLiteral("Data"), body);
 }
 
 // Workbooks made once per program run, and one suite shared by the in-process benchmarks.
@@ -106,6 +56,7 @@ struct Fixture {
     QStringList small;
     QString convertProfile;
     std::unique_ptr<tsl::OfficeSuite> suite;
+    std::unique_ptr<tsl::OfficeSuite> fromHere;  // call by call, without our reader inside
 
     Fixture() {
         const QString src = dir.filePath(QStringLiteral("src"));
@@ -115,7 +66,7 @@ struct Fixture {
             QFile f(src + QLatin1Char('/') + name);
             f.open(QIODevice::WriteOnly);
             f.write(xml);
-            sources << quoted(f.fileName());
+            sources << f.fileName();
         };
         write(QStringLiteral("big.fods"), workbookXml(kBigRows, kBigColumns, 0));
         for (int k = 0; k < kSmallFiles; ++k) {
@@ -124,16 +75,15 @@ struct Fixture {
         convertProfile =
             QStringLiteral("file://") + dir.filePath(QStringLiteral("convert-profile"));
         std::fprintf(stderr, "Making the workbooks...\n");
-        runShell(QStringLiteral("soffice -env:UserInstallation=%1 --headless --norestore "
-                                "--convert-to ods --outdir %2 %3")
-                     .arg(convertProfile, quoted(dir.path()), sources.join(QLatin1Char(' '))));
-        markVersionSeen(dir.filePath(QStringLiteral("convert-profile")));
+        convertToOds(dir.filePath(QStringLiteral("convert-profile")), dir.path(), sources);
         big = dir.filePath(QStringLiteral("big.ods"));
         for (int k = 0; k < kSmallFiles; ++k) {
             small << dir.filePath(QStringLiteral("small%1.ods").arg(k));
         }
         suite = tsl::createOfficeSuite();
         suite->connect();  // started before timing
+        fromHere = std::make_unique<tsl::uno::UnoSuite>(tsl::uno::Reading::FromHere);
+        fromHere->connect();
     }
 };
 
@@ -175,25 +125,39 @@ void BM_SmallLoadAndClose(benchmark::State& state) {
     }
 }
 
-void BM_SmallExtract(benchmark::State& state) {
+void extractSmall(benchmark::State& state, tsl::OfficeSuite& suite) {
     auto& f = fixture();
     for (auto _ : state) {
         CountingHost host({f.small.front()});
-        tsl::ExtractionRun run(*f.suite);
+        tsl::ExtractionRun run(suite);
         run.start(host);
     }
 }
 
-void BM_ExtractBig(benchmark::State& state) {
+void BM_SmallExtract(benchmark::State& state) {
+    extractSmall(state, *fixture().suite);
+}
+void BM_SmallExtractFromHere(benchmark::State& state) {
+    extractSmall(state, *fixture().fromHere);
+}
+
+void extractBig(benchmark::State& state, tsl::OfficeSuite& suite) {
     auto& f = fixture();
     int results = 0;
     for (auto _ : state) {
         CountingHost host({f.big});
-        tsl::ExtractionRun run(*f.suite);
+        tsl::ExtractionRun run(suite);
         run.start(host);
         results = host.results;
     }
     state.counters["addresses"] = results;
+}
+
+void BM_ExtractBig(benchmark::State& state) {
+    extractBig(state, *fixture().suite);
+}
+void BM_ExtractBigFromHere(benchmark::State& state) {
+    extractBig(state, *fixture().fromHere);
 }
 
 // The first rows only: cell by cell over all 200,000 cells would take minutes.
@@ -270,7 +234,9 @@ void BM_ConvertCsvGrepSmall40(benchmark::State& state) {
 BENCHMARK(BM_LoadAndClose)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SmallLoadAndClose)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 BENCHMARK(BM_SmallExtract)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_SmallExtractFromHere)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 BENCHMARK(BM_ExtractBig)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ExtractBigFromHere)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Sample5000CellsBlock)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Sample5000CellsOneByOne)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ToolBig)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -285,6 +251,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     fixture().suite.reset();
+    fixture().fromHere.reset();
     benchmark::Shutdown();
     return 0;
 }

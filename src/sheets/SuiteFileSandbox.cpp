@@ -54,7 +54,8 @@ unsigned long long handledFor(int abi) {
 
 }  // namespace
 
-SuiteFileSandbox::SuiteFileSandbox(const QString& programFolder, const QString& profileFolder) {
+SuiteFileSandbox::SuiteFileSandbox(const QString& programFolder, const QString& profileFolder,
+                                   const QStringList& readableFolders) {
     handled_ = handledFor(landlockAbi());
     if (handled_ == 0) {
         return;
@@ -79,6 +80,9 @@ SuiteFileSandbox::SuiteFileSandbox(const QString& programFolder, const QString& 
     allow(QFileInfo(programFolder + QStringLiteral("/..")).canonicalFilePath(), kRead);
     if (QCoreApplication::instance()) {
         allow(QCoreApplication::applicationDirPath(), kRead);
+    }
+    for (const QString& folder : readableFolders) {
+        allow(folder, kRead);
     }
     allow(profileFolder, handled_);
     for (const char* folder : {"/tmp", "/var/tmp"}) {

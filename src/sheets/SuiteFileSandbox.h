@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tsl {
 
@@ -12,7 +13,8 @@ namespace tsl {
 // Built in the parent; applied in the child between fork and exec.
 class SuiteFileSandbox {
 public:
-    SuiteFileSandbox(const QString& programFolder, const QString& profileFolder);
+    SuiteFileSandbox(const QString& programFolder, const QString& profileFolder,
+                     const QStringList& readableFolders = {});
     ~SuiteFileSandbox();
     SuiteFileSandbox(const SuiteFileSandbox&) = delete;
     SuiteFileSandbox& operator=(const SuiteFileSandbox&) = delete;

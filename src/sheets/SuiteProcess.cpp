@@ -64,8 +64,8 @@ QString SuiteProcess::tempFolder(const QString& profileDir) {
     return profileDir + QStringLiteral("/tmp");
 }
 
-void SuiteProcess::start(const QString& binary, const QString& profileDir,
-                         const QString& pipeName) {
+void SuiteProcess::start(const QString& binary, const QString& profileDir, const QString& pipeName,
+                         const QStringList& moreArguments, const QStringList& readableFolders) {
     kill();
     pipeName_ = pipeName;
     const QString socket = pipeSocketPath(pipeName);
@@ -91,12 +91,15 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir,
         "--nolockcheck",
         "--accept=pipe,name=" + pipeName.toStdString() + ";urp;StarOffice.ComponentContext",
     };
+    for (const QString& more : moreArguments) {
+        args.push_back(more.toStdString());
+    }
     std::vector<std::string> env = suiteEnvironment(programFolder, temp);
     std::vector<char*> argv = pointersTo(args);
     std::vector<char*> envp = pointersTo(env);
     const std::string path = args.front();
     const SuiteNetworkFilter network;
-    const SuiteFileSandbox files(programFolder, profileDir);
+    const SuiteFileSandbox files(programFolder, profileDir, readableFolders);
 
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -18,9 +19,11 @@ public:
     SuiteProcess(const SuiteProcess&) = delete;
     SuiteProcess& operator=(const SuiteProcess&) = delete;
 
-    // Starts binary listening on pipeName with the profile folder profileDir.
+    // Starts binary listening on pipeName with the profile folder profileDir, and any
+    // further arguments; besides the system and its profile it may read readableFolders.
     // Throws SuiteError when it cannot be started.
-    void start(const QString& binary, const QString& profileDir, const QString& pipeName);
+    void start(const QString& binary, const QString& profileDir, const QString& pipeName,
+               const QStringList& moreArguments = {}, const QStringList& readableFolders = {});
 
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 namespace tsl::test {
 namespace {
@@ -10,9 +11,12 @@ using Kind = ScriptedDialogs::Kind;
 class StartExtracting : public WindowTest {
 protected:
     void press(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
-    // Runs f from the event loop, i.e. the next time the run lets events through.
+    // Runs f from the event loop, i.e. the next time the run lets events through. The
+    // suite then takes a while over the file, so that the run lets them through at its
+    // next candidate.
     void later(std::function<void()> f) {
         QMetaObject::invokeMethod(form.get(), std::move(f), Qt::QueuedConnection);
+        QThread::msleep(EventPacer::kIntervalMs + 5);
     }
 };
 
@@ -84,9 +88,8 @@ TEST_F(StartExtracting, WhileRunningTheGuardsHoldAndClearResultsWorks) {
             EXPECT_TRUE(f.IsExtracting());
             EXPECT_TRUE(f.pointer().isBusy());
             press(f.pushButton(2));  // ignored
-            QTest::mouseDClick(
-                f.listView1()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                f.listView1()->visualItemRect(f.listView1()->topLevelItem(0)).center());
+            QTest::mouseDClick(f.listView1()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               f.listView1()->rowRect(1).center());
             press(f.pushButton(7));
             f.listView2()->selectAt(1);
             QTest::keyClick(f.listView2(), Qt::Key_Delete);

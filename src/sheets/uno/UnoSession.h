@@ -2,6 +2,7 @@
 
 #include "sheets/OfficeSuite.h"
 #include "sheets/Watchdog.h"
+#include "sheets/uno/ModelLoading.h"
 #include "sheets/uno/UnoText.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
@@ -45,6 +46,13 @@ public:
         return serviceManager_;
     }
     const QString& stagingFolder() const { return limits_.stagingFolder; }
+    // Type detection and model loading over this connection, made on first use.
+    ModelLoader& loader() {
+        if (!loader_) {
+            loader_ = std::make_unique<ModelLoader>(remote_);
+        }
+        return *loader_;
+    }
     bool dead() const { return dead_; }
     void markDead() { dead_ = true; }
 
@@ -101,6 +109,7 @@ private:
     std::shared_ptr<Watchdog> watchdog_;
     Limits limits_;
     std::atomic<bool> dead_ = false;
+    std::unique_ptr<ModelLoader> loader_;
 };
 
 }  // namespace tsl::uno

@@ -1,9 +1,12 @@
 #include "sheets/uno/UnoSuite.h"
 
+#include "common/ErrorReport.h"
 #include "common/Settings.h"
 #include "sheets/StagedFile.h"
 #include "sheets/SuiteLocator.h"
 #include "sheets/SuiteMemory.h"
+#include "sheets/uno/InSuiteReader.h"
+#include "sheets/uno/SuiteComponent.h"
 #include "sheets/uno/UnoBootstrap.h"
 #include "sheets/uno/UnoObjects.h"
 #include "sheets/uno/UnoSession.h"
@@ -50,13 +53,15 @@ QString stagingFolderOf(const SuiteProfile& profile) {
 
 }  // namespace
 
-UnoSuite::UnoSuite() : watchdog_(std::make_shared<Watchdog>()) {}
+UnoSuite::UnoSuite(Reading reading) : reading_(reading), watchdog_(std::make_shared<Watchdog>()) {}
 
 UnoSuite::~UnoSuite() {
     shutdown();
 }
 
 void UnoSuite::shutdown() {
+    reader_.reset();
+    readerLookedFor_ = false;
     if (session_) {
         session_->markDead();
         session_.reset();
@@ -71,13 +76,47 @@ bool UnoSuite::usable() {
 }
 
 std::unique_ptr<ServiceManager> UnoSuite::connect() {
+    startForNextFile();
+    return makeServiceManager(session_);
+}
+
+void UnoSuite::startForNextFile() {
     // Memory grows over many loads: a fresh suite now and then, between files.
     const int restartAfter = settingInt("RestartAfterFiles", 200, 1);
     if (!usable() || filesSinceStart_ >= restartAfter || grownTooMuch()) {
         start();
     }
     ++filesSinceStart_;
-    return makeServiceManager(session_);
+}
+
+InSuiteReader* UnoSuite::inSuiteReader() {
+    if (!readerLookedFor_) {
+        readerLookedFor_ = true;
+        reader_ = InSuiteReader::create(session_);
+    }
+    return reader_.get();
+}
+
+void UnoSuite::readFile(const QString& path, ReadSink& sink) {
+    lastReadInSuite_ = false;
+    if (reading_ == Reading::InSuite) {
+        try {
+            startForNextFile();
+        } catch (...) {
+            throw ReadFailure(118, describeCurrentException());
+        }
+        if (sink.stopRequested()) {
+            throw ReadStopped{};
+        }
+        InSuiteReader* reader = inSuiteReader();
+        lastReadInSuite_ = reader != nullptr;
+        if (reader && reader->read(path, sink)) {
+            return;
+        }
+        lastReadInSuite_ = false;
+        --filesSinceStart_;  // counted again below
+    }
+    OfficeSuite::readFile(path, sink);
 }
 
 bool UnoSuite::grownTooMuch() const {
@@ -120,7 +159,15 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts_);
         profile_->markVersionSeen(programFolder);
-        process_.start(binary, QFileInfo(profile_->folder()).absoluteFilePath(), pipe);
+        const QStringList more = reading_ == Reading::InSuite
+                                     ? readerRegistrationArguments(programFolder)
+                                     : QStringList();
+        // Our reader's files are read by the suite, wherever they are installed.
+        const QStringList readable =
+            more.isEmpty() ? QStringList()
+                           : QStringList{QFileInfo(readerRegistrationFile()).absolutePath()};
+        process_.start(binary, QFileInfo(profile_->folder()).absoluteFilePath(), pipe, more,
+                       readable);
         // Past its memory bound a suite is ended like a hung one, whatever it was doing.
         const pid_t suitePid = process_.pid();
         const int64_t limitBytes = limits.memoryLimitMB << 20;
