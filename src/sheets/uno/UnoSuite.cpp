@@ -219,8 +219,9 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                     break;
                 }
                 if (code == SuiteProcess::kExitNotConfined) {
-                    throw SuiteError(QStringLiteral(
-                        "The office suite could not be started without network access."));
+                    throw SuiteError(
+                        QStringLiteral("The office suite was not started: its network filter "
+                                       "or file rules could not be applied."));
                 }
                 throw SuiteError(
                     QStringLiteral("The office suite ended at start-up (status %1).").arg(code));
