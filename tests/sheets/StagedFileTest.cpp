@@ -17,56 +17,52 @@ QByteArray contents(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST(StagedFile, CopyKeepsNameAndBytesAndIsRemovedAfterwards) {
+// A source folder holding one workbook, and a profile folder to stage it in.
+struct Folders {
     QTemporaryDir source;
     QTemporaryDir profile;
-    const QString original = source.filePath(QStringLiteral("Mail list #1 100% Zoë.csv"));
-    {
+    QString original;
+    QString staging = profile.filePath(QStringLiteral("stage"));
+
+    explicit Folders(const QString& name, const QByteArray& bytes = "x")
+        : original(source.filePath(name)) {
         QFile f(original);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("ann@example.com\n");
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+            original.clear();
+        }
     }
-    const QString staging = profile.filePath(QStringLiteral("stage"));
+};
+
+TEST(StagedFile, CopyKeepsNameAndBytesAndIsRemovedAfterwards) {
+    const Folders folders(QStringLiteral("Mail list #1 100% Zoë.csv"), "ann@example.com\n");
+    ASSERT_FALSE(folders.original.isEmpty());
     QString copy;
     {
-        const tsl::StagedFile staged(original, staging);
+        const tsl::StagedFile staged(folders.original, folders.staging);
         copy = staged.path();
-        EXPECT_TRUE(copy.startsWith(staging + QLatin1Char('/')));
-        EXPECT_EQ(QFileInfo(copy).fileName(), QFileInfo(original).fileName());
+        EXPECT_TRUE(copy.startsWith(folders.staging + QLatin1Char('/')));
+        EXPECT_EQ(QFileInfo(copy).fileName(), QFileInfo(folders.original).fileName());
         EXPECT_EQ(contents(copy), QByteArray("ann@example.com\n"));
     }
     EXPECT_FALSE(QFile::exists(copy));
-    EXPECT_EQ(contents(original), QByteArray("ann@example.com\n"));
+    EXPECT_EQ(contents(folders.original), QByteArray("ann@example.com\n"));
 }
 
 TEST(StagedFile, TwoCopiesOfTheSameNameDoNotCollide) {
-    QTemporaryDir source;
-    QTemporaryDir profile;
-    const QString original = source.filePath(QStringLiteral("book.ods"));
-    {
-        QFile f(original);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
-    }
-    const QString staging = profile.filePath(QStringLiteral("stage"));
-    const tsl::StagedFile a(original, staging);
-    const tsl::StagedFile b(original, staging);
+    const Folders folders(QStringLiteral("book.ods"));
+    ASSERT_FALSE(folders.original.isEmpty());
+    const tsl::StagedFile a(folders.original, folders.staging);
+    const tsl::StagedFile b(folders.original, folders.staging);
     EXPECT_NE(a.path(), b.path());
     EXPECT_TRUE(QFile::exists(a.path()));
     EXPECT_TRUE(QFile::exists(b.path()));
 }
 
 TEST(StagedFile, CopyIsForTheOwnerOnly) {
-    QTemporaryDir source;
-    QTemporaryDir profile;
-    const QString original = source.filePath(QStringLiteral("book.ods"));
-    QFile f(original);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
-    f.close();
-    ASSERT_TRUE(QFile::setPermissions(
-        original, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
-    const tsl::StagedFile staged(original, profile.filePath(QStringLiteral("stage")));
+    const Folders folders(QStringLiteral("book.ods"));
+    ASSERT_TRUE(QFile::setPermissions(folders.original, QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ReadOther | QFile::ReadGroup));
+    const tsl::StagedFile staged(folders.original, folders.staging);
     EXPECT_EQ(QFile::permissions(staged.path()) &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
