@@ -82,9 +82,10 @@ bool Form1::Form_Load() {
     trap.step(114, [&] { listView2_->setColumn(QStringLiteral("Results"), twipsToPixels(7000)); });
     bool suiteReachable = true;
     trap.step(116, [&] {
-        if (!CheckOfficeSuite(suite_)) {
+        const QString problem = officeSuiteStartupProblem(suite_);
+        if (!problem.isEmpty()) {
             suiteReachable = false;
-            dialogs().message(nullptr, applicationTitle_, officeSuiteMissingMessage());
+            dialogs().message(nullptr, applicationTitle_, problem);
         }
     });
     return suiteReachable;

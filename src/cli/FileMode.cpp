@@ -82,12 +82,12 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     }
     const auto suite = createOfficeSuite();
     interruption.setSuiteStarting(true);
-    const bool started = CheckOfficeSuite(*suite);
+    const QString problem = officeSuiteStartupProblem(*suite);
     interruption.setSuiteStarting(false);
-    if (!started) {
+    if (!problem.isEmpty()) {
         suite->shutdown();
         if (!interruption.requested()) {
-            std::fprintf(stderr, "%s\n", officeSuiteMissingMessage().toUtf8().constData());
+            std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
         }
         return kSuiteMissing;
     }

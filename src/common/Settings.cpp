@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tsl::settings {
@@ -36,6 +38,24 @@ void write(const QString& key, const QString& value) {
     auto s = open();
     s->setValue(key, value);
     s->sync();
+}
+
+std::chrono::milliseconds readSeconds(const QString& key, double defaultSeconds) {
+    constexpr double kDay = 24 * 60 * 60;
+    const QString text = read(key).trimmed();
+    bool ok = false;
+    double seconds = text.isEmpty() ? defaultSeconds : text.toDouble(&ok);
+    if (!text.isEmpty() && (!ok || !std::isfinite(seconds) || seconds <= 0)) {
+        seconds = kDay;
+    }
+    seconds = std::min(seconds, kDay);
+    return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
+}
+
+int64_t readPositive(const QString& key, int64_t defaultValue) {
+    bool ok = false;
+    const qlonglong value = read(key).trimmed().toLongLong(&ok);
+    return ok && value > 0 ? value : defaultValue;
 }
 
 void useFile(const QString& iniPath) {

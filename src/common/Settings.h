@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
+
 // The per-user settings store: application "Brovantis", section "Tessaloom", text values.
 namespace tsl::settings {
 
@@ -9,6 +12,11 @@ namespace tsl::settings {
 QString read(const QString& key, const QString& defaultValue = QString());
 // Creates or replaces the value.
 void write(const QString& key, const QString& value);
+// A time bound in seconds: defaultSeconds when the key is absent or empty. A value that is not
+// a positive finite number ("0", "inf", "none"...), or is more than a day, means a day.
+std::chrono::milliseconds readSeconds(const QString& key, double defaultSeconds);
+// A positive whole number: defaultValue when the key is absent or holds anything else.
+int64_t readPositive(const QString& key, int64_t defaultValue);
 // Points the store at an INI file of its own (tests); an empty path restores the user's store.
 void useFile(const QString& iniPath);
 

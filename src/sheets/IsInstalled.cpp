@@ -14,6 +14,25 @@ bool CheckOfficeSuite(OfficeSuite& suite) noexcept {
     }
 }
 
+QString officeSuiteStartupProblem(OfficeSuite& suite) noexcept {
+    try {
+        try {
+            if (suite.connect()) {
+                return QString();
+            }
+        } catch (const SuiteFolderError& e) {
+            return QString::fromStdString(e.what()) +
+                   QStringLiteral(
+                       "\r\n\r\nLibreOffice is started with a private profile kept "
+                       "there; without it LibreOffice cannot be used.");
+        } catch (...) {
+        }
+        return officeSuiteMissingMessage();
+    } catch (...) {
+        return QStringLiteral("LibreOffice cannot be started.");
+    }
+}
+
 QString officeSuiteMissingMessage() {
     return QStringLiteral(
                "Error -214878392\r\n\r\n"

@@ -9,6 +9,11 @@ namespace tsl {
 // The start-up check: true when the suite can be started and answers. Never reports.
 bool CheckOfficeSuite(OfficeSuite& suite) noexcept;
 
+// The start-up check with its reason: empty when the suite can be started and answers,
+// otherwise the text to show. A folder of ours that cannot be written is named as such rather
+// than passed off as a missing suite. Never reports.
+QString officeSuiteStartupProblem(OfficeSuite& suite) noexcept;
+
 // "Error -214878392" CR LF CR LF "LibreOffice is required ..." CR LF CR LF "Please email ..."
 QString officeSuiteMissingMessage();
 

@@ -1,6 +1,7 @@
 #include "sheets/OfficeSuite.h"
 
 #include "common/ErrorReport.h"
+#include "sheets/FileKind.h"
 
 #include <algorithm>
 
@@ -109,6 +110,8 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
         line = 120;
         file.desktop = file.serviceManager->createDesktop();
         line = 122;
+        // A folder, a named pipe or a file we may not read is never handed to the suite.
+        refuseUnreadableFile(path, true);
         file.document = file.desktop->openHidden(path);
         if (!file.document) {
             throw SuiteError(QStringLiteral("The file could not be loaded."));

@@ -14,4 +14,17 @@ public:
         : std::runtime_error(description.toStdString()) {}
 };
 
+// A folder of our own that the suite needs (its private profile lives there) cannot be made
+// or written: the suite is there, we cannot start it.
+class SuiteFolderError : public SuiteError {
+public:
+    SuiteFolderError(const QString& folder, const QString& reason)
+        : SuiteError(QStringLiteral("The folder %1 cannot be written (%2).").arg(folder, reason)),
+          folder_(folder) {}
+    const QString& folder() const { return folder_; }
+
+private:
+    QString folder_;
+};
+
 }  // namespace tsl

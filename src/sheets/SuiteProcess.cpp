@@ -1,9 +1,14 @@
 #include "sheets/SuiteProcess.h"
 
 #include "sheets/OfficeSuite.h"
+#include "sheets/SuiteEnvironment.h"
+#include "sheets/SuiteFileSandbox.h"
+#include "sheets/SuiteNetworkFilter.h"
 #include "sheets/SuiteSignals.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <cerrno>
@@ -13,13 +18,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
-
-extern char** environ;
 
 namespace tsl {
 
@@ -33,6 +34,15 @@ int decodeStatus(int status) {
         return 128 + WTERMSIG(status);
     }
     return -1;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (auto& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 }  // namespace
@@ -50,16 +60,29 @@ QString SuiteProcess::pipeSocketPath(const QString& pipeName) {
         .arg(pipeName);
 }
 
+QString SuiteProcess::tempFolder(const QString& profileDir) {
+    return profileDir + QStringLiteral("/tmp");
+}
+
 void SuiteProcess::start(const QString& binary, const QString& profileDir, const QString& pipeName,
-                         const QStringList& moreArguments) {
+                         const QStringList& moreArguments, const QStringList& readableFolders) {
     kill();
     pipeName_ = pipeName;
-    QFile::remove(pipeSocketPath(pipeName));
+    const QString socket = pipeSocketPath(pipeName);
+    QFile::remove(socket);
 
-    const QString profileUrl = QUrl::fromLocalFile(profileDir).toString(QUrl::FullyEncoded);
+    const QString programFolder = QFileInfo(binary).absolutePath();
+    const QString temp = tempFolder(profileDir);
+    QDir().mkpath(temp);
+    const auto urlOf = [](const QString& folder) {
+        return QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded).toStdString();
+    };
     std::vector<std::string> args = {
         QFile::encodeName(binary).toStdString(),
-        "-env:UserInstallation=" + profileUrl.toStdString(),
+        "-env:UserInstallation=" + urlOf(profileDir),
+        // The installation's shared extension cache would be written by a suite running as
+        // root; it may not write there, so it keeps its own.
+        "-env:UNO_SHARED_PACKAGES_CACHE=" + urlOf(profileDir + QStringLiteral("/shared")),
         "--headless",
         "--invisible",
         "--norestore",
@@ -71,12 +94,12 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
     for (const QString& more : moreArguments) {
         args.push_back(more.toStdString());
     }
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> env = suiteEnvironment(programFolder, temp);
+    std::vector<char*> argv = pointersTo(args);
+    std::vector<char*> envp = pointersTo(env);
     const std::string path = args.front();
+    const SuiteNetworkFilter network;
+    const SuiteFileSandbox files(programFolder, profileDir, readableFolders);
 
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
@@ -87,12 +110,16 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
     if (child == 0) {
         // Only async-signal-safe calls from here on.
         ::setpgid(0, 0);
-#ifdef __linux__
+        // Network first: entering a user namespace writes its id maps under /proc, which
+        // the file rules then no longer allow.
+        if (!network.applyInChild() || !files.applyInChild()) {
+            ::_exit(kExitNotConfined);
+        }
+        // After the namespaces: a change of credentials clears it.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) {
             ::_exit(127);
         }
-#endif
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -102,55 +129,63 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
         }
-        ::execve(path.c_str(), argv.data(), environ);
+        ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     // Set it from this side too, so the group exists before anyone tries to kill it.
     ::setpgid(child, child);
-    (void)parent;
     pid_ = child;
     exitCode_ = -1;
-    registerSuiteProcessGroup(child);
+    if (!registerSuiteProcessGroup(child, socket)) {
+        // Unrecorded, a signal could not end it: do not run it.
+        ::kill(-child, SIGKILL);
+        reap();
+        throw SuiteError(QStringLiteral("Too many office suites are running."));
+    }
 }
 
 bool SuiteProcess::alive() {
-    if (pid_ <= 0) {
+    if (pid_ <= 0 || exitCode_ >= 0) {
         return false;
     }
-    if (exitCode_ >= 0) {
-        return false;
+    // Looked at without reaping: until it is reaped its id cannot be reused, so the rest of
+    // its group (it may have started children) can still be ended safely.
+    siginfo_t info{};
+    const bool looked =
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+    if (looked && info.si_pid == 0) {
+        return true;
     }
-    int status = 0;
-    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-        exitCode_ = decodeStatus(status);
-        // The group may hold children of its own.
-        killGroup(pid_);
-        return false;
+    if (looked) {
+        signalSuiteProcessGroup(pid_, SIGKILL);
     }
-    return r == 0;
+    reap();
+    return false;
 }
 
 void SuiteProcess::killGroup(pid_t pgid) noexcept {
-    if (pgid > 0) {
-        ::kill(-pgid, SIGKILL);
-    }
+    signalSuiteProcessGroup(pgid, SIGKILL);
+}
+
+void SuiteProcess::reap() noexcept {
+    // Nothing may signal the group once its leader is gone.
+    forgetSuiteProcessGroup(pid_);
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    exitCode_ = r == pid_ ? decodeStatus(status) : 128 + SIGKILL;
 }
 
 void SuiteProcess::kill() noexcept {
     if (pid_ <= 0) {
         return;
     }
-    killGroup(pid_);
     if (exitCode_ < 0) {
-        int status = 0;
-        pid_t r;
-        do {
-            r = ::waitpid(pid_, &status, 0);
-        } while (r < 0 && errno == EINTR);
-        exitCode_ = r == pid_ ? decodeStatus(status) : 128 + SIGKILL;
+        signalSuiteProcessGroup(pid_, SIGKILL);
+        reap();
     }
-    forgetSuiteProcessGroup(pid_);
     pid_ = 0;
     try {
         QFile::remove(pipeSocketPath(pipeName_));

@@ -7,18 +7,23 @@
 
 namespace tsl {
 
-// One suite process of our own: headless, private profile, own pipe, own process group.
+// One suite process of our own: headless, private profile, own pipe, own process group,
+// no network, files confined to what it needs.
 class SuiteProcess {
 public:
+    // The child could not be confined; it ended before starting the suite.
+    static constexpr int kExitNotConfined = 125;
+
     SuiteProcess() = default;
     ~SuiteProcess();
     SuiteProcess(const SuiteProcess&) = delete;
     SuiteProcess& operator=(const SuiteProcess&) = delete;
 
     // Starts binary listening on pipeName with the profile folder profileDir, and any
-    // further arguments. Throws SuiteError when it cannot be started.
+    // further arguments; besides the system and its profile it may read readableFolders.
+    // Throws SuiteError when it cannot be started.
     void start(const QString& binary, const QString& profileDir, const QString& pipeName,
-               const QStringList& moreArguments = {});
+               const QStringList& moreArguments = {}, const QStringList& readableFolders = {});
 
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
@@ -30,13 +35,18 @@ public:
     // Kills the whole process group and reaps it; removes the pipe's socket file.
     void kill() noexcept;
 
-    // Sends SIGKILL to the process group without reaping (safe from another thread).
+    // Sends SIGKILL to the process group unless its leader was already reaped (safe from
+    // another thread).
     static void killGroup(pid_t pgid) noexcept;
 
     // The socket file the suite's pipe listens on (left behind by a killed suite).
     static QString pipeSocketPath(const QString& pipeName);
+    // Where a suite using profileDir keeps its temporary files.
+    static QString tempFolder(const QString& profileDir);
 
 private:
+    void reap() noexcept;
+
     pid_t pid_ = 0;
     int exitCode_ = -1;
     QString pipeName_;

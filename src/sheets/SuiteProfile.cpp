@@ -1,21 +1,56 @@
 #include "sheets/SuiteProfile.h"
 
 #include "sheets/OfficeSuite.h"
+#include "sheets/SuiteSignals.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace tsl {
 
 namespace {
+
 constexpr int kProfileSlots = 32;
+
+QString reasonFor(int error) {
+    return error == EACCES || error == EPERM ? QStringLiteral("permission denied")
+                                             : QString::fromLocal8Bit(std::strerror(error));
 }
+
+// Makes folder and its parents; when that fails, names the folder that could not be written.
+void makeFolder(const QString& folder) {
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    QString built;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QString parent = built.isEmpty() ? QStringLiteral("/") : built;
+        built += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(built).constData(), 0700) == 0) {
+            continue;
+        }
+        const int error = errno;
+        if (QFileInfo(built).isDir()) {
+            continue;
+        }
+        if (error == EEXIST) {
+            throw SuiteFolderError(built, QStringLiteral("a file is in the way"));
+        }
+        throw SuiteFolderError(error == EACCES || error == EPERM || error == EROFS ? parent : built,
+                               reasonFor(error));
+    }
+}
+
+}  // namespace
 
 QString SuiteProfile::baseFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
@@ -24,25 +59,31 @@ QString SuiteProfile::baseFolder() {
 
 SuiteProfile::SuiteProfile() {
     const QString base = baseFolder();
-    if (!QDir().mkpath(base)) {
-        throw SuiteError(QStringLiteral("Cannot create the folder %1").arg(base));
-    }
+    makeFolder(base);
     for (int slot = 0; slot < kProfileSlots; ++slot) {
         const QString folder = QStringLiteral("%1/suite-profile-%2").arg(base).arg(slot);
         auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
         // A lock left by a program that died is taken over (QLockFile checks the owner).
         lock->setStaleLockTime(0);
         if (lock->tryLock(0)) {
-            QDir().mkpath(folder);
+            makeFolder(folder);
             folder_ = folder;
+            lockPath_ = folder + QStringLiteral(".lock");
+            // Ended by a signal, we still take the lock with us.
+            registerLeftoverFile(lockPath_);
             lock_ = std::move(lock);
             return;
+        }
+        if (lock->error() == QLockFile::PermissionError) {
+            throw SuiteFolderError(base, reasonFor(EACCES));
         }
     }
     throw SuiteError(QStringLiteral("No free office suite profile in %1").arg(base));
 }
 
-SuiteProfile::~SuiteProfile() = default;
+SuiteProfile::~SuiteProfile() {
+    forgetLeftoverFile(lockPath_);
+}
 
 void SuiteProfile::markVersionSeen(const QString& programFolder) {
     QFile modifications(folder_ + QStringLiteral("/user/registrymodifications.xcu"));

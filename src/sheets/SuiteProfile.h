@@ -36,6 +36,7 @@ private:
     static QByteArray cachedInstalledVersion(const QString& programFolder);
 
     QString folder_;
+    QString lockPath_;
     std::unique_ptr<QLockFile> lock_;
 };
 

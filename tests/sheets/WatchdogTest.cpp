@@ -1,5 +1,6 @@
 // The watchdog is armed around every call into the suite; it must still fire on time
-// when a short bound follows a long one, and never fire for a call that returned.
+// when a short bound follows a long one, never fire for a call that returned, and end a call
+// whose probe (the suite's memory) says so.
 #include "sheets/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Trip = tsl::Watchdog::Trip;
 
 // Waits (generously) for the action to have run; a failing watchdog never sets it.
 bool ranWithin(const std::atomic<bool>& ran, std::chrono::seconds limit) {
@@ -35,13 +37,13 @@ TEST_P(ShortBoundAfter, FiresAndReportsIt) {
     if (GetParam().before.count() > 0) {
         // The thread now sleeps towards this far deadline.
         watchdog.arm(GetParam().before, [] {});
-        EXPECT_FALSE(watchdog.disarm());
+        EXPECT_EQ(watchdog.disarm(), Trip::None);
     }
     watchdog.arm(5ms, [&ran] { ran = true; });
     EXPECT_TRUE(ranWithin(ran, 30s));
-    EXPECT_TRUE(watchdog.disarm());
+    EXPECT_EQ(watchdog.disarm(), Trip::Deadline);
     // Reported once: the next round starts clean.
-    EXPECT_FALSE(watchdog.disarm());
+    EXPECT_EQ(watchdog.disarm(), Trip::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, ShortBoundAfter,
@@ -54,7 +56,7 @@ TEST(Watchdog, ManyCallsThatReturnNeverFire) {
     std::atomic<int> fired = 0;
     for (int call = 0; call < 10000; ++call) {
         watchdog.arm(std::chrono::hours(1), [&fired] { ++fired; });
-        ASSERT_FALSE(watchdog.disarm());
+        ASSERT_EQ(watchdog.disarm(), Trip::None);
     }
     EXPECT_EQ(fired, 0);
 }
@@ -66,6 +68,38 @@ TEST(Watchdog, EndsWhileArmedWithoutRunningTheAction) {
         watchdog.arm(std::chrono::hours(1), [&ran] { ran = true; });
     }
     EXPECT_FALSE(ran);
+}
+
+TEST(Watchdog, ProbeSayingSoEndsTheCallLongBeforeItsBound) {
+    tsl::Watchdog watchdog;
+    std::atomic<int> looks = 0;
+    watchdog.setProbe(2ms, [&looks] { return ++looks >= 3; });
+    std::atomic<bool> ran = false;
+    watchdog.arm(std::chrono::hours(1), [&ran] { ran = true; });
+    EXPECT_TRUE(ranWithin(ran, 30s));
+    EXPECT_EQ(watchdog.disarm(), Trip::Probe);
+    EXPECT_GE(looks, 3);
+}
+
+TEST(Watchdog, ProbeIsOnlyConsultedWhileACallIsOut) {
+    tsl::Watchdog watchdog;
+    std::atomic<int> looks = 0;
+    watchdog.setProbe(1ms, [&looks] {
+        ++looks;
+        return false;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(looks, 0);
+    watchdog.arm(std::chrono::hours(1), [] {});
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (looks < 2 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GE(looks, 2);
+    EXPECT_EQ(watchdog.disarm(), Trip::None);
+    const int afterDisarm = looks;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_LE(looks, afterDisarm + 1);  // one look may have been under way
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sheets/uno/InSuiteReader.h"
 
 #include "sheets/OfficeSuite.h"
+#include "sheets/StagedFile.h"
 #include "sheets/uno/ReaderProtocol.h"
 #include "sheets/uno/UnoObjects.h"
 
@@ -117,9 +118,15 @@ void InSuiteReader::closeQuietly() noexcept {
 
 bool InSuiteReader::read(const QString& path, ReadSink& sink) {
     OUString url;
+    // The suite may read only its own profile: it reads a copy there, for as long as this
+    // reading lasts.
+    std::unique_ptr<StagedFile> staged;
     try {
         requireFile(path);
-        url = toOUString(fileUrlOf(path));
+        if (!session_->stagingFolder().isEmpty()) {
+            staged = std::make_unique<StagedFile>(path, session_->stagingFolder());
+        }
+        url = toOUString(fileUrlOf(staged ? staged->path() : path));
     } catch (const SuiteError& e) {
         throw ReadFailure(122, QString::fromUtf8(e.what()));
     }

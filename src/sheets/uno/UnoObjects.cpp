@@ -1,5 +1,7 @@
 #include "sheets/uno/UnoObjects.h"
 
+#include "sheets/FileKind.h"
+#include "sheets/StagedFile.h"
 #include "sheets/uno/DisplayedText.h"
 #include "sheets/uno/ModelLoading.h"
 #include "sheets/uno/PackageCheck.h"
@@ -131,6 +133,8 @@ struct LoadedFrom {
     OUString url;
     OUString filter;
     ::rtl::Reference<ReadingInteraction> interaction;
+    // The copy the suite read, kept until the document is gone (its check reads it again).
+    std::shared_ptr<StagedFile> staged;
 };
 
 class UnoDocument final : public Document {
@@ -238,7 +242,13 @@ public:
 
     std::unique_ptr<Document> openHidden(const QString& path) override {
         requireFile(path);
-        LoadedFrom from{toOUString(fileUrlOf(path)), OUString(), new ReadingInteraction};
+        // The suite may read only its own profile: it gets a copy there.
+        std::shared_ptr<StagedFile> staged;
+        if (!session_->stagingFolder().isEmpty()) {
+            staged = std::make_shared<StagedFile>(path, session_->stagingFolder());
+        }
+        LoadedFrom from{toOUString(fileUrlOf(staged ? staged->path() : path)), OUString(),
+                        new ReadingInteraction, staged};
         const Reference<css::task::XInteractionHandler> handler(from.interaction.get());
         ModelLoader& loader = session_->loader();
         bool spreadsheet = false;
@@ -298,9 +308,7 @@ void readCellByCell(Sheet& sheet, int32_t lastRow, int16_t lastColumn, std::vect
 }
 
 void requireFile(const QString& path) {
-    if (!QFileInfo(path).isFile()) {
-        throw SuiteError(QStringLiteral("The file does not exist."));
-    }
+    refuseUnreadableFile(path);
 }
 
 QString fileUrlOf(const QString& path) {

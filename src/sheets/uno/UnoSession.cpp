@@ -10,10 +10,16 @@ void Session::killGroup(pid_t group) noexcept {
     SuiteProcess::killGroup(group);
 }
 
-QString Session::failureText(bool expired, const OUString& message, bool disposed) const {
-    if (expired) {
+QString Session::failureText(Watchdog::Trip tripped, const OUString& message, bool disposed) const {
+    if (tripped == Watchdog::Trip::Deadline) {
         return QStringLiteral("The office suite did not answer within %1 seconds and was ended.")
-            .arg(callBound_.count() / 1000.0);
+            .arg(limits_.callBound.count() / 1000.0);
+    }
+    if (tripped == Watchdog::Trip::Probe) {
+        return QStringLiteral(
+                   "The file needs more memory than allowed: the office suite went past %1 MB "
+                   "(SuiteMemoryLimitMB) and was ended.")
+            .arg(limits_.memoryLimitMB);
     }
     // The suite appends where in its own sources the error arose; that is not for users.
     static const QRegularExpression sourceLocation(QStringLiteral(R"( at \S+:\d+$)"));

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include <sys/types.h>
@@ -22,21 +23,29 @@ namespace tsl::uno {
 // once the connection is found dead, all of them fail with SuiteError.
 class Session {
 public:
+    // What a session works within: the hang bound of one call, the memory the suite may use
+    // (its watchdog probes it), and the folder where workbooks are handed to the suite.
+    struct Limits {
+        std::chrono::milliseconds callBound;
+        int64_t memoryLimitMB = 0;
+        QString stagingFolder;
+    };
+
     Session(css::uno::Reference<css::uno::XComponentContext> remote,
             css::uno::Reference<css::lang::XMultiComponentFactory> serviceManager,
-            pid_t processGroup, std::shared_ptr<Watchdog> watchdog,
-            std::chrono::milliseconds callBound)
+            pid_t processGroup, std::shared_ptr<Watchdog> watchdog, Limits limits)
         : remote_(std::move(remote)),
           serviceManager_(std::move(serviceManager)),
           processGroup_(processGroup),
           watchdog_(std::move(watchdog)),
-          callBound_(callBound) {}
+          limits_(std::move(limits)) {}
 
     const css::uno::Reference<css::uno::XComponentContext>& remote() const { return remote_; }
     // The connection's service manager, taken once when it was made.
     const css::uno::Reference<css::lang::XMultiComponentFactory>& serviceManager() const {
         return serviceManager_;
     }
+    const QString& stagingFolder() const { return limits_.stagingFolder; }
     // Type detection and model loading over this connection, made on first use.
     ModelLoader& loader() {
         if (!loader_) {
@@ -59,13 +68,13 @@ public:
             return f();
         } catch (const css::lang::DisposedException& e) {
             markDead();
-            throw SuiteError(failureText(armed.expired(), e.Message, true));
+            throw SuiteError(failureText(armed.tripped(), e.Message, true));
         } catch (const css::uno::Exception& e) {
-            const bool expired = armed.expired();
-            if (expired) {
+            const Watchdog::Trip tripped = armed.tripped();
+            if (tripped != Watchdog::Trip::None) {
                 markDead();
             }
-            throw SuiteError(failureText(expired, e.Message, false));
+            throw SuiteError(failureText(tripped, e.Message, false));
         }
     }
 
@@ -74,31 +83,31 @@ private:
     public:
         explicit Armed(Session& s) : s_(s) {
             const pid_t group = s.processGroup_;
-            s.watchdog_->arm(s.callBound_, [group] { killGroup(group); });
+            s.watchdog_->arm(s.limits_.callBound, [group] { killGroup(group); });
         }
-        ~Armed() { expired(); }
-        bool expired() {
+        ~Armed() { tripped(); }
+        Watchdog::Trip tripped() {
             if (!done_) {
-                expired_ = s_.watchdog_->disarm();
+                tripped_ = s_.watchdog_->disarm();
                 done_ = true;
             }
-            return expired_;
+            return tripped_;
         }
 
     private:
         Session& s_;
         bool done_ = false;
-        bool expired_ = false;
+        Watchdog::Trip tripped_ = Watchdog::Trip::None;
     };
 
     static void killGroup(pid_t group) noexcept;
-    QString failureText(bool expired, const OUString& message, bool disposed) const;
+    QString failureText(Watchdog::Trip tripped, const OUString& message, bool disposed) const;
 
     css::uno::Reference<css::uno::XComponentContext> remote_;
     css::uno::Reference<css::lang::XMultiComponentFactory> serviceManager_;
     pid_t processGroup_;
     std::shared_ptr<Watchdog> watchdog_;
-    std::chrono::milliseconds callBound_;
+    Limits limits_;
     std::atomic<bool> dead_ = false;
     std::unique_ptr<ModelLoader> loader_;
 };

@@ -2,7 +2,9 @@
 
 #include "common/ErrorReport.h"
 #include "common/Settings.h"
+#include "sheets/StagedFile.h"
 #include "sheets/SuiteLocator.h"
+#include "sheets/SuiteMemory.h"
 #include "sheets/uno/InSuiteReader.h"
 #include "sheets/uno/SuiteComponent.h"
 #include "sheets/uno/UnoBootstrap.h"
@@ -32,6 +34,8 @@ namespace {
 constexpr int kExitRestartAfterProfileCreated = 81;
 constexpr std::chrono::milliseconds kPollInterval(2);
 constexpr int kPollsPerBlindTry = 10;
+// How often the suite's memory is looked at while it works for us.
+constexpr std::chrono::milliseconds kMemoryProbePeriod(100);
 
 int settingInt(const char* key, int fallback, int minimum) {
     bool ok = false;
@@ -40,10 +44,11 @@ int settingInt(const char* key, int fallback, int minimum) {
 }
 
 std::chrono::milliseconds settingSeconds(const char* key, int fallback) {
-    bool ok = false;
-    const double value = settings::read(QString::fromLatin1(key)).toDouble(&ok);
-    const double seconds = ok && value > 0 ? value : fallback;
-    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    return settings::readSeconds(QString::fromLatin1(key), fallback);
+}
+
+QString stagingFolderOf(const SuiteProfile& profile) {
+    return QFileInfo(profile.folder()).absoluteFilePath() + QStringLiteral("/stage");
 }
 
 }  // namespace
@@ -78,7 +83,7 @@ std::unique_ptr<ServiceManager> UnoSuite::connect() {
 void UnoSuite::startForNextFile() {
     // Memory grows over many loads: a fresh suite now and then, between files.
     const int restartAfter = settingInt("RestartAfterFiles", 200, 1);
-    if (!usable() || filesSinceStart_ >= restartAfter) {
+    if (!usable() || filesSinceStart_ >= restartAfter || grownTooMuch()) {
         start();
     }
     ++filesSinceStart_;
@@ -114,6 +119,14 @@ void UnoSuite::readFile(const QString& path, ReadSink& sink) {
     OfficeSuite::readFile(path, sink);
 }
 
+bool UnoSuite::grownTooMuch() const {
+    // Between files. What a suite keeps after closing a big workbook it seldom gives back:
+    // a fresh one leaves the next file all of its bound, and keeps a long run's memory flat.
+    constexpr int64_t kGrowthBytes = int64_t{512} << 20;
+    const int64_t resident = residentBytes(process_.pid());
+    return resident > (suiteMemoryLimitMB() << 20) / 2 || resident > startedWith_ + kGrowthBytes;
+}
+
 void UnoSuite::start() {
     shutdown();
     const QString binary = locateSuiteBinary();
@@ -124,6 +137,7 @@ void UnoSuite::start() {
     if (!profile_) {
         profile_ = std::make_unique<SuiteProfile>();
     }
+    StagedFile::clear(stagingFolderOf(*profile_));
     try {
         startOnce(binary, programFolder);
     } catch (const SuiteError&) {
@@ -133,11 +147,13 @@ void UnoSuite::start() {
         startOnce(binary, programFolder);
     }
     filesSinceStart_ = 0;
+    startedWith_ = residentBytes(process_.pid());
 }
 
 void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
     const auto bound = settingSeconds("StartTimeoutSeconds", 60);
-    const auto callBound = settingSeconds("LoadTimeoutSeconds", 120);
+    const Session::Limits limits{settingSeconds("LoadTimeoutSeconds", 120), suiteMemoryLimitMB(),
+                                 stagingFolderOf(*profile_)};
 
     // A fresh profile makes the first start end with 81 at once: start it once more.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -146,7 +162,18 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
         const QStringList more = reading_ == Reading::InSuite
                                      ? readerRegistrationArguments(programFolder)
                                      : QStringList();
-        process_.start(binary, QFileInfo(profile_->folder()).absoluteFilePath(), pipe, more);
+        // Our reader's files are read by the suite, wherever they are installed.
+        const QStringList readable =
+            more.isEmpty() ? QStringList()
+                           : QStringList{QFileInfo(readerRegistrationFile()).absolutePath()};
+        process_.start(binary, QFileInfo(profile_->folder()).absoluteFilePath(), pipe, more,
+                       readable);
+        // Past its memory bound a suite is ended like a hung one, whatever it was doing.
+        const pid_t suitePid = process_.pid();
+        const int64_t limitBytes = limits.memoryLimitMB << 20;
+        watchdog_->setProbe(kMemoryProbePeriod, [suitePid, limitBytes] {
+            return residentBytes(suitePid) > limitBytes;
+        });
         // Our own side of UNO comes up while the suite starts.
         const Reference<css::uno::XComponentContext> local = localContext(programFolder);
         const OUString url = toOUString(
@@ -166,10 +193,10 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                     watchdog_->arm(bound, [group] { SuiteProcess::killGroup(group); });
                     Reference<css::uno::XComponentContext> remote(resolver->resolve(url),
                                                                   UNO_QUERY);
-                    const bool expired = watchdog_->disarm();
+                    const bool expired = watchdog_->disarm() != Watchdog::Trip::None;
                     if (remote.is() && !expired) {
                         session_ = std::make_shared<Session>(remote, remote->getServiceManager(),
-                                                             process_.pid(), watchdog_, callBound);
+                                                             process_.pid(), watchdog_, limits);
                         return;
                     }
                 } catch (const css::connection::NoConnectException&) {
@@ -190,6 +217,11 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                 if (code == kExitRestartAfterProfileCreated) {
                     exitedForRestart = true;
                     break;
+                }
+                if (code == SuiteProcess::kExitNotConfined) {
+                    throw SuiteError(
+                        QStringLiteral("The office suite was not started: its network filter "
+                                       "or file rules could not be applied."));
                 }
                 throw SuiteError(
                     QStringLiteral("The office suite ended at start-up (status %1).").arg(code));

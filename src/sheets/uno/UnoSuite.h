@@ -31,6 +31,7 @@ public:
 
 private:
     bool usable();
+    bool grownTooMuch() const;
     void startForNextFile();
     void start();
     void startOnce(const QString& binary, const QString& programFolder);
@@ -46,6 +47,7 @@ private:
     std::shared_ptr<Watchdog> watchdog_;
     std::shared_ptr<Session> session_;
     int filesSinceStart_ = 0;
+    int64_t startedWith_ = 0;  // resident bytes once started
     int starts_ = 0;
 };
 

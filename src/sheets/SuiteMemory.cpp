@@ -1,0 +1,41 @@
+#include "sheets/SuiteMemory.h"
+
+#include "common/Settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tsl {
+
+int64_t residentBytes(pid_t pid) noexcept {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    char text[128];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) {
+        return 0;
+    }
+    text[n] = '\0';
+    // "size resident shared ..." in pages.
+    char* end = nullptr;
+    std::strtoll(text, &end, 10);
+    const long long pages = std::strtoll(end, nullptr, 10);
+    return pages * static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+int64_t suiteMemoryLimitMB() {
+    const int64_t machineMB =
+        static_cast<int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE) >> 20;
+    return settings::readPositive(QStringLiteral("SuiteMemoryLimitMB"),
+                                  machineMB > 0 ? machineMB / 4 : 2048);
+}
+
+}  // namespace tsl

@@ -1,0 +1,68 @@
+// The window program ended by a signal takes its suite with it and leaves neither the pipe's
+// socket nor the profile lock behind.
+#include "sheets/SuiteProfile.h"
+#include "support/QtPrinters.h"
+#include "support/SuiteProcesses.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+// Profile lock files held by process owner (a lock file starts with its owner's id).
+QStringList locksOf(pid_t owner) {
+    QStringList held;
+    const QDir base(tsl::SuiteProfile::baseFolder());
+    for (const QString& name : base.entryList({QStringLiteral("*.lock")}, QDir::Files)) {
+        QFile f(base.filePath(name));
+        if (f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == QByteArray::number(owner)) {
+            held << f.fileName();
+        }
+    }
+    return held;
+}
+
+class SignalLeftovers : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalLeftovers, NothingStaysBehind) {
+    QProcess window;
+    window.start(qEnvironmentVariable("TESSALOOM_BIN_DIR") + QStringLiteral("/tessaloom"), {});
+    ASSERT_TRUE(window.waitForStarted(30000));
+    const pid_t pid = static_cast<pid_t>(window.processId());
+    // Up once its suite answers on the pipe and its profile is locked.
+    QDeadlineTimer deadline(120000);
+    while ((tsl::test::ourLeftoverPipeSockets(pid).isEmpty() || locksOf(pid).isEmpty() ||
+            tsl::test::ourSuiteProcesses(pid).empty()) &&
+           !deadline.hasExpired() && window.state() == QProcess::Running) {
+        QThread::msleep(50);
+    }
+    ASSERT_FALSE(tsl::test::ourLeftoverPipeSockets(pid).isEmpty()) << "its suite never came up";
+    ASSERT_FALSE(locksOf(pid).isEmpty());
+
+    ::kill(pid, GetParam());
+    ASSERT_TRUE(window.waitForFinished(60000));
+    QDeadlineTimer gone(10000);
+    while (!tsl::test::ourSuiteProcesses(pid).empty() && !gone.hasExpired()) {
+        QThread::msleep(50);
+    }
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses(pid).empty());
+    EXPECT_EQ(tsl::test::ourLeftoverPipeSockets(pid), QStringList());
+    EXPECT_EQ(locksOf(pid), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalLeftovers, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& p) {
+                             return std::string(p.param == SIGINT    ? "SIGINT"
+                                                : p.param == SIGTERM ? "SIGTERM"
+                                                                     : "SIGHUP");
+                         });
+
+}  // namespace
