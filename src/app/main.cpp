@@ -9,6 +9,6 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("tessaloom"));
     // Our suite process goes with us, also when we are interrupted.
     tsl::installSuiteSignalHandlers();
-    const auto suite = tsl::createOfficeSuite();
-    return tsl::runMainWindow(*suite);
+    const auto suites = tsl::createSuitePool();
+    return tsl::runMainWindow(*suites);
 }

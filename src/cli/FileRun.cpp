@@ -37,13 +37,29 @@ private:
 
 }  // namespace
 
-int runFiles(const CliOptions& options, OfficeSuite& suite, std::FILE* out, std::FILE* progress,
-             const std::atomic<bool>* stop) {
+namespace {
+
+int runWith(ExtractionRun& run, const CliOptions& options, std::FILE* out, std::FILE* progress,
+            const std::atomic<bool>* stop) {
     CliRunHost host(options.paths, progress, stop);
-    ExtractionRun run(suite);
     run.start(host);
     printResults(host.results(), options.comma, out);
     return run.failedFiles() > 0 ? kSomeFileFailed : kOk;
+}
+
+}  // namespace
+
+int runFiles(const CliOptions& options, OfficeSuite& suite, std::FILE* out, std::FILE* progress,
+             const std::atomic<bool>* stop) {
+    ExtractionRun run(suite);
+    return runWith(run, options, out, progress, stop);
+}
+
+int runFiles(const CliOptions& options, SuitePool& suites, std::FILE* out, std::FILE* progress,
+             const std::atomic<bool>* stop) {
+    ExtractionRun run(suites);
+    run.suitesEndAfterRun();
+    return runWith(run, options, out, progress, stop);
 }
 
 }  // namespace tsl::cli

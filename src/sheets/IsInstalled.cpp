@@ -2,6 +2,10 @@
 
 #include "common/ErrorReport.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace tsl {
 
 bool CheckOfficeSuite(OfficeSuite& suite) noexcept {
@@ -9,6 +13,32 @@ bool CheckOfficeSuite(OfficeSuite& suite) noexcept {
     try {
         auto manager = suite.connect();
         return manager != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CheckOfficeSuites(SuitePool& pool) noexcept {
+    try {
+        // Started side by side: each start takes a while, mostly waiting.
+        std::vector<char> answered(static_cast<size_t>(pool.size()), 0);
+        std::vector<std::jthread> others;  // joined however this ends
+        for (int k = 1; k < pool.size(); ++k) {
+            others.emplace_back([&pool, &answered, k] {
+                answered[static_cast<size_t>(k)] = CheckOfficeSuite(pool.at(k));
+            });
+        }
+        if (pool.size() > 0) {
+            answered[0] = CheckOfficeSuite(pool.at(0));
+        }
+        for (std::jthread& t : others) {
+            t.join();
+        }
+        if (std::find(answered.begin(), answered.end(), 1) == answered.end()) {
+            return false;
+        }
+        pool.keepOnly(std::vector<bool>(answered.begin(), answered.end()));
+        return true;
     } catch (...) {
         return false;
     }

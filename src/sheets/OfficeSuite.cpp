@@ -134,7 +134,9 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
             readSheet(*sheet, lastRow, lastColumn, sink, line);
         }
         line = 156;
-        file.document->close();
+        if (sink.closeWhenDone()) {
+            file.document->close();
+        }
         file.document.reset();
     } catch (const ReadStopped&) {
         file.closeQuietly();

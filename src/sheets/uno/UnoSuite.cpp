@@ -2,6 +2,7 @@
 
 #include "common/Settings.h"
 #include "sheets/SuiteLocator.h"
+#include "sheets/SuiteSpawner.h"
 #include "sheets/uno/UnoBootstrap.h"
 #include "sheets/uno/UnoObjects.h"
 #include "sheets/uno/UnoSession.h"
@@ -52,11 +53,18 @@ UnoSuite::~UnoSuite() {
 }
 
 void UnoSuite::shutdown() {
+    group_ = 0;
     if (session_) {
         session_->markDead();
         session_.reset();
     }
     process_.kill();
+}
+
+void UnoSuite::abort() noexcept {
+    aborted_ = true;
+    // A start in progress sees the flag once its process exists (see startOnce).
+    SuiteProcess::killGroup(group_.load());
 }
 
 bool UnoSuite::usable() {
@@ -66,6 +74,9 @@ bool UnoSuite::usable() {
 }
 
 std::unique_ptr<ServiceManager> UnoSuite::connect() {
+    if (aborted_) {
+        throw SuiteError(QStringLiteral("The program is ending."));
+    }
     // Memory grows over many loads: a fresh suite now and then, between files.
     const int restartAfter = settingInt("RestartAfterFiles", 200, 1);
     if (!usable() || filesSinceStart_ >= restartAfter) {
@@ -88,6 +99,9 @@ void UnoSuite::start() {
     try {
         startOnce(binary, programFolder);
     } catch (const SuiteError&) {
+        if (aborted_) {
+            throw;  // killed on purpose: the profile is fine
+        }
         // A profile spoiled by a killed suite: start over from a fresh one.
         shutdown();
         profile_->wipe();
@@ -104,7 +118,13 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts_);
         profile_->markVersionSeen(programFolder);
-        process_.start(binary, QFileInfo(profile_->folder()).absoluteFilePath(), pipe);
+        const QString profileDir = QFileInfo(profile_->folder()).absoluteFilePath();
+        onSpawnerThread([&] { process_.start(binary, profileDir, pipe); });
+        group_ = process_.pid();
+        if (aborted_) {  // abort() may have run before the group was known
+            process_.kill();
+            throw SuiteError(QStringLiteral("The program is ending."));
+        }
         // Our own side of UNO comes up while the suite starts.
         const Reference<css::uno::XComponentContext> local = localContext(programFolder);
         const OUString url = toOUString(

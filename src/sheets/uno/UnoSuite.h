@@ -5,6 +5,7 @@
 #include "sheets/SuiteProfile.h"
 #include "sheets/Watchdog.h"
 
+#include <atomic>
 #include <memory>
 
 namespace tsl::uno {
@@ -20,6 +21,7 @@ public:
 
     std::unique_ptr<ServiceManager> connect() override;
     void shutdown() override;
+    void abort() noexcept override;
 
 private:
     bool usable();
@@ -32,6 +34,9 @@ private:
     std::shared_ptr<Session> session_;
     int filesSinceStart_ = 0;
     int starts_ = 0;
+    // Read by abort() from other threads.
+    std::atomic<bool> aborted_ = false;
+    std::atomic<pid_t> group_ = 0;
 };
 
 }  // namespace tsl::uno
