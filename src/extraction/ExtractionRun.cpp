@@ -2,7 +2,6 @@
 
 #include "common/ErrorReport.h"
 #include "extraction/ExtractEmails.h"
-#include "extraction/ReadAhead.h"
 
 #include <QElapsedTimer>
 
@@ -113,7 +112,8 @@ void ExtractionRun::readAll(RunHost& host, int n) {
     // Declared out here so that an ending can end the suites before waiting for the threads.
     std::optional<ReadAhead> reader;
     try {
-        reader.emplace(suites_, n, [&host](int i) { return host.FileAt(i); });
+        reader.emplace(
+            suites_, n, [&host](int i) { return host.FileAt(i); }, limits_);
         if (suitesEndAfterRun_) {
             reader->leaveLastDocumentsOpen();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extraction/ReadAhead.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuitePool.h"
 
@@ -10,8 +11,6 @@
 
 // "Start Extracting": every cell of every sheet of every listed file through the scanner.
 namespace tsl {
-
-class ReadAhead;
 
 // Where an address was first met in a run.
 struct FoundAt {
@@ -85,6 +84,8 @@ public:
     int failedFiles() const { return failedFiles_; }
     // The suites are ended right after the run: the last documents need no closing.
     void suitesEndAfterRun() { suitesEndAfterRun_ = true; }
+    // How far reading may run ahead of the scanning (files, bytes held).
+    void setReadAheadLimits(const ReadAheadLimits& limits) { limits_ = limits; }
 
 private:
     void readAll(RunHost& host, int n);
@@ -94,6 +95,7 @@ private:
     SuitePool& suites_;
     bool isExtracting_ = false;
     bool suitesEndAfterRun_ = false;
+    ReadAheadLimits limits_;
     int failedFiles_ = 0;
 };
 

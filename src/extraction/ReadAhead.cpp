@@ -157,11 +157,11 @@ void ReadAhead::fetchPaths() {
 }
 
 bool ReadAhead::mayGoOn(const Slot& slot) const {
+    // The reader of the file the run is on never waits for the others: the run takes from it.
     if (slot.index == head_) {
         return slot.bytes <= limits_.bytesCurrent;
     }
-    const int64_t headBytes = window_.empty() ? 0 : window_.front()->bytes;
-    return bytesHeld_ - headBytes <= limits_.bytesAhead;
+    return bytesHeld_ <= limits_.bytesAhead;
 }
 
 ReadAhead::SlotPtr ReadAhead::nextToRead() {

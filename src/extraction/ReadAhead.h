@@ -22,9 +22,10 @@ namespace tsl {
 struct ReadAheadLimits {
     // Files read or being read past the one the run is on; 0: twice the number of suites.
     int filesAhead = 0;
-    // Text held for the files past the one the run is on...
+    // Text held in all beyond which the readers of the files past the one the run is on wait,
     int64_t bytesAhead = int64_t{32} << 20;
-    // ... and not yet taken of the one it is on. A reader goes over by one block at most.
+    // and held of the one it is on beyond which its reader waits. So no more than the two and
+    // a block per reader is ever held.
     int64_t bytesCurrent = int64_t{8} << 20;
 };
 

@@ -71,7 +71,10 @@ TEST_F(FileRunTest, StopFlagEndsTheRunWithoutOutputOfLaterFiles) {
     });
     tsl::cli::runFiles(tsl::cli::parseArguments({"/d/a.ods", "/d/b.ods"}), suite, out, nullptr,
                        &stop);
-    EXPECT_EQ(readBack(out), "Ann@Example.com\nb@example.org\n");
+    // The flag is set while the second file is read, which may be before or while the first
+    // is scanned: what is printed is a beginning of the first file's addresses, never more.
+    const std::string printed = readBack(out);
+    EXPECT_TRUE(std::string("Ann@Example.com\nb@example.org\n").starts_with(printed)) << printed;
     EXPECT_EQ(suite.openDocuments, 0);
 }
 
