@@ -1,0 +1,96 @@
+// Pools of real suites: started from one thread, reading side by side, the same as one suite.
+#include "extraction/ExtractionRun.h"
+#include "sheets/IsInstalled.h"
+#include "sheets/SuiteFactory.h"
+#include "sheets/SuiteSpawner.h"
+#include "support/RunRecord.h"
+#include "support/SuiteProcesses.h"
+#include "support/TempSettings.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using tsl::test::ourSuiteProcesses;
+
+QString fixture(const char* name) {
+    return qEnvironmentVariable("TESSALOOM_TEST_DATA") + QStringLiteral("/sheets/") +
+           QString::fromUtf8(name);
+}
+
+TEST(SuiteSpawner, RunsEveryJobOnOneThreadOfItsOwnAndPassesFailuresBack) {
+    std::vector<std::thread::id> ran(4);
+    std::vector<std::thread> callers;
+    for (size_t k = 0; k < ran.size(); ++k) {
+        callers.emplace_back([&ran, k] {
+            tsl::onSpawnerThread([&ran, k] { ran[k] = std::this_thread::get_id(); });
+        });
+    }
+    for (std::thread& t : callers) {
+        t.join();
+    }
+    std::thread::id here;
+    tsl::onSpawnerThread([&] { here = std::this_thread::get_id(); });
+    EXPECT_NE(here, std::this_thread::get_id());
+    for (const std::thread::id& id : ran) {
+        EXPECT_EQ(id, here);
+    }
+    EXPECT_THROW(tsl::onSpawnerThread([] { throw std::runtime_error("no"); }), std::runtime_error);
+}
+
+TEST(RealPool, ASuiteStartedFromAThreadThatEndsLivesOn) {
+    tsl::test::TempSettings settings;
+    auto suite = tsl::createOfficeSuite();
+    std::thread([&] { EXPECT_TRUE(tsl::CheckOfficeSuite(*suite)); }).join();
+    const auto started = ourSuiteProcesses();
+    ASSERT_EQ(started.size(), 1u);
+    // Were it killed with the thread that asked for it, this file would need a new one.
+    tsl::test::RecordingHost host;
+    host.files = {fixture("small.ods")};
+    tsl::ExtractionRun run(*suite);
+    const auto outcome = tsl::test::recordRun(run, host);
+    EXPECT_TRUE(outcome.reports.empty());
+    EXPECT_EQ(outcome.results, QStringList{"Ann@Example.com"});
+    EXPECT_EQ(ourSuiteProcesses(), started);
+    suite->shutdown();
+    EXPECT_TRUE(ourSuiteProcesses().empty());
+}
+
+TEST(RealPool, TwoSuitesGiveWhatOneGivesAndGoWithThePool) {
+    tsl::test::TempSettings settings;
+    const QStringList files = {fixture("small.ods"),     fixture("book.ods"),
+                               fixture("encrypted.ods"), fixture("book.xlsx"),
+                               fixture("missing.ods"),   fixture("cell-macro.ods"),
+                               fixture("small.xlsx"),    fixture("book.ods")};
+    ASSERT_FALSE(QFile::exists(fixture("missing.ods")));
+    tsl::test::RunOutcome expected;
+    {
+        auto one = tsl::createOfficeSuite();
+        expected = tsl::test::oneAtATime(*one, files);
+    }
+    ASSERT_EQ(expected.reports.size(), 2u);  // the locked one and the missing one
+    ASSERT_GE(expected.results.size(), 7);
+
+    {
+        auto pool = tsl::createSuitePool(2);
+        ASSERT_TRUE(tsl::CheckOfficeSuites(*pool));
+        ASSERT_EQ(pool->size(), 2);
+        EXPECT_EQ(ourSuiteProcesses().size(), 2u);
+        tsl::ExtractionRun run(*pool);
+        tsl::test::RecordingHost host;
+        host.files = files;
+        EXPECT_EQ(tsl::test::recordRun(run, host), expected);
+        EXPECT_EQ(ourSuiteProcesses().size(), 2u);  // kept for the next run
+    }
+    EXPECT_TRUE(ourSuiteProcesses().empty());
+    EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets().isEmpty());
+}
+
+}  // namespace
