@@ -13,3 +13,11 @@ if(TARGET tessaloom AND X11_FOUND AND XVFB_RUN AND XDOTOOL AND IMPORT)
     set_tests_properties(WindowUnderXvfb.AddExtractAndClose PROPERTIES
         ENVIRONMENT "${TEST_ENV}" TIMEOUT 600 RESOURCE_LOCK x11_display)
 endif()
+# The real program closed while the suite loads a workbook that takes it long: it ends at once.
+if(TARGET tessaloom AND TARGET close-window)
+    add_test(NAME WindowUnderXvfb.CloseWhileTheSuiteLoads
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/xvfb/close-mid-load.sh
+                ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} $<TARGET_FILE:close-window>)
+    set_tests_properties(WindowUnderXvfb.CloseWhileTheSuiteLoads PROPERTIES
+        ENVIRONMENT "${TEST_ENV}" TIMEOUT 600 RESOURCE_LOCK x11_display)
+endif()
