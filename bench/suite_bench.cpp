@@ -3,6 +3,7 @@
 #include "extraction/ExtractionRun.h"
 #include "sheets/CellByCell.h"
 #include "sheets/SuiteFactory.h"
+#include "support/BenchWorkbooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,16 +19,11 @@
 
 namespace {
 
+using namespace tsl::bench;
+
 constexpr int kBigRows = 20000;
 constexpr int kBigColumns = 10;  // 200,000 cells, a tenth of them addresses
 constexpr int kSmallFiles = 40;
-
-QString cellXml(const QString& text) {
-    return QStringLiteral(
-               "<table:table-cell office:value-type=\"string\"><text:p>%1</text:p>"
-               "</table:table-cell>")
-        .arg(text);
-}
 
 QByteArray workbookXml(int rows, int columns, int salt) {
     QString body;
@@ -42,61 +38,14 @@ QByteArray workbookXml(int rows, int columns, int salt) {
                                     .arg(salt)
                                     .arg(n % 97));
             } else if (n % 10 == 6) {
-                body += QStringLiteral(
-                            "<table:table-cell office:value-type=\"float\" "
-                            "office:value=\"%1\"><text:p>%1</text:p></table:table-cell>")
-                            .arg(n);
+                body += numberCellXml(n);
             } else {
                 body += cellXml(QStringLiteral("some words %1 and more").arg(n));
             }
         }
         body += QStringLiteral("</table:table-row>\n");
     }
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
-               "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-               "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-               "office:version=\"1.2\" "
-               "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
-               "<office:body><office:spreadsheet><table:table table:name=\"Data\">\n%1"
-               "</table:table></office:spreadsheet></office:body></office:document>\n")
-        .arg(body)
-        .toUtf8();
-}
-
-int runShell(const QString& command) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-    p.waitForFinished(-1);
-    return p.exitCode();
-}
-
-QString quoted(const QString& s) {
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
-// As a user's everyday profile has it: without this mark every start of the suite
-// repeats its first-start self-tests, which would make the comparison unfair to it.
-void markVersionSeen(const QString& profile) {
-    QFile xcu(profile + QStringLiteral("/user/registrymodifications.xcu"));
-    if (!xcu.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    QByteArray xml = xcu.readAll();
-    xcu.close();
-    if (xml.contains("ooSetupLastVersion")) {
-        return;
-    }
-    xml.replace("</oor:items>",
-                "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
-                "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>7.4</value></prop>"
-                "</item>\n</oor:items>");
-    if (xcu.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        xcu.write(xml);
-    }
+    return fodsDocument(QStringLiteral("Data"), body);
 }
 
 // Workbooks made once per program run, and one suite shared by the in-process benchmarks.
@@ -115,7 +64,7 @@ struct Fixture {
             QFile f(src + QLatin1Char('/') + name);
             f.open(QIODevice::WriteOnly);
             f.write(xml);
-            sources << quoted(f.fileName());
+            sources << f.fileName();
         };
         write(QStringLiteral("big.fods"), workbookXml(kBigRows, kBigColumns, 0));
         for (int k = 0; k < kSmallFiles; ++k) {
@@ -124,10 +73,7 @@ struct Fixture {
         convertProfile =
             QStringLiteral("file://") + dir.filePath(QStringLiteral("convert-profile"));
         std::fprintf(stderr, "Making the workbooks...\n");
-        runShell(QStringLiteral("soffice -env:UserInstallation=%1 --headless --norestore "
-                                "--convert-to ods --outdir %2 %3")
-                     .arg(convertProfile, quoted(dir.path()), sources.join(QLatin1Char(' '))));
-        markVersionSeen(dir.filePath(QStringLiteral("convert-profile")));
+        convertToOds(dir.filePath(QStringLiteral("convert-profile")), dir.path(), sources);
         big = dir.filePath(QStringLiteral("big.ods"));
         for (int k = 0; k < kSmallFiles; ++k) {
             small << dir.filePath(QStringLiteral("small%1.ods").arg(k));

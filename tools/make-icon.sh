@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Draws the program's icon (64x64 PNG): a green sheet with a grid and an "@".
-# Usage: make-icon.sh OUTPUT.png   (needs ImageMagick and fonts-liberation)
+# Renders the program's icon from its drawing (packaging/icons/tessaloom.svg): the PNG sizes
+# of the desktop's icon theme, and the 64x64 window icon built into the program.
+# Usage: make-icon.sh   (needs rsvg-convert from librsvg2-bin)
 set -euo pipefail
-out=$1
-convert -size 64x64 xc:none \
-    -fill '#1f7a4d' -stroke '#145233' -strokewidth 2 -draw 'roundrectangle 3,3 60,60 9,9' \
-    -stroke '#ffffff' -strokewidth 1 -fill none \
-    -draw 'line 4,20 59,20' -draw 'line 4,36 59,36' -draw 'line 22,4 22,59' \
-    -stroke none -fill '#ffffff' -font Liberation-Sans-Bold -pointsize 40 \
-    -gravity center -annotate +5+5 '@' \
-    -strip "$out"
+here=$(cd "$(dirname "$0")/.." && pwd)
+svg=$here/packaging/icons/tessaloom.svg
+for size in 16 22 24 32 48 64 128 256; do
+    dir=$here/packaging/icons/hicolor/${size}x${size}/apps
+    mkdir -p "$dir"
+    rsvg-convert -w "$size" -h "$size" "$svg" -o "$dir/tessaloom.png"
+done
+cp "$here/packaging/icons/hicolor/64x64/apps/tessaloom.png" "$here/src/app/icons/tessaloom.png"

@@ -1,13 +1,13 @@
 #include "app/ClipboardHandler.h"
 
 #include "app/Dialogs.h"
+#include "app/EventPacer.h"
 #include "app/Form1.h"
 #include "app/ResultsListTable.h"
 #include "app/SystemClipboard.h"
 #include "common/ErrorReport.h"
 #include "results/Clipboard.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
 
 namespace tsl {
@@ -15,13 +15,15 @@ namespace tsl {
 void copyResultsToClipboard(Form1& form) {
     Trap trap(QStringLiteral("Form1.PushButton4_Click"));
     trap.step(106, [&] {
-        CopyListToClipboard(ResultsListTable(*form.listView2()), systemClipboard(), [&form] {
-            if (form.isClosing()) {
-                return false;
-            }
-            QCoreApplication::processEvents();
-            return !form.isClosing();
-        });
+        EventPacer pacer;
+        CopyListToClipboard(ResultsListTable(*form.listView2()), systemClipboard(),
+                            [&form, &pacer] {
+                                if (form.isClosing()) {
+                                    return false;
+                                }
+                                pacer.pass();
+                                return !form.isClosing();
+                            });
     });
     if (form.isClosing()) {
         return;

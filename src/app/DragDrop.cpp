@@ -23,9 +23,9 @@ namespace {
 // How close to the list's top or bottom edge the pointer must come to scroll, in rows.
 constexpr int kScrollZoneRows = 1;
 
-// "drag.ico" beside the program; without it the list keeps its ordinary pointer.
+// "drag.ico" (beside the program or installed); without it the list keeps its ordinary pointer.
 std::optional<QCursor> loadDragPointer() {
-    const QString path = besideProgram(QStringLiteral("drag.ico"));
+    const QString path = dataFile(QStringLiteral("drag.ico"));
     QPixmap picture;
     if (!PathExists(path) || !picture.load(path)) {
         return std::nullopt;
@@ -59,9 +59,7 @@ FileListDragDrop::FileListDragDrop(Form1& form) : QObject(form.listView1()), for
     list->viewport()->setMouseTracking(true);
     list->setAutoScroll(false);
     list->viewport()->installEventFilter(this);
-    connect(list, &QTreeWidget::itemPressed, this, [this, list](QTreeWidgetItem* item) {
-        itemClick(list->indexOfTopLevelItem(item) + 1);
-    });
+    connect(list, &ReportList::rowPressed, this, [this](int position) { itemClick(position); });
 }
 
 int FileListDragDrop::draggedPosition() const {
@@ -141,7 +139,7 @@ void FileListDragDrop::dropPaths(const QStringList& paths) {
 void FileListDragDrop::mousePress(QMouseEvent* event) {
     gesture_ = true;
     // A press beside the entries moves nothing.
-    if (!form_.listView1()->itemAt(event->position().toPoint())) {
+    if (!form_.listView1()->rowAt(event->position().toPoint())) {
         dragged_ = QPersistentModelIndex();
     }
 }
@@ -173,11 +171,10 @@ void FileListDragDrop::mouseMove(QMouseEvent* event) {
     }
     ReportList* list = form_.listView1();
     const QPoint pos = event->position().toPoint();
-    QTreeWidgetItem* hoveredItem = list->itemAt(pos);
-    if (!hoveredItem || !dragged_.isValid()) {
+    const int hovered = list->rowAt(pos);
+    if (!hovered || !dragged_.isValid()) {
         return;
     }
-    const int hovered = list->indexOfTopLevelItem(hoveredItem) + 1;
     const int dragged = dragged_.row() + 1;
     const QString hoveredText = list->textAt(hovered);
     const QString draggedText = list->textAt(dragged);
@@ -194,13 +191,12 @@ void FileListDragDrop::mouseMove(QMouseEvent* event) {
 // Near the list's own top or bottom edge, bring the next entry in that direction into view.
 void FileListDragDrop::scrollNear(int position, int y) {
     ReportList* list = form_.listView1();
-    const QTreeWidgetItem* item = list->topLevelItem(position - 1);
-    const int rowHeight = std::max(1, list->visualItemRect(item).height());
+    const int rowHeight = std::max(1, list->rowRect(position).height());
     const int zone = rowHeight * kScrollZoneRows;
     if (y < zone && position > 1) {
-        list->scrollToItem(list->topLevelItem(position - 2));
+        list->scrollToRow(position - 1);
     } else if (y >= list->viewport()->height() - zone && position < list->count()) {
-        list->scrollToItem(list->topLevelItem(position));
+        list->scrollToRow(position + 1);
     }
 }
 

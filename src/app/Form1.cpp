@@ -19,7 +19,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
 
@@ -85,10 +84,11 @@ bool Form1::Form_Load() {
     });
     trap.step(106, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
     trap.step(108, [&] { setWindowIcon(QIcon(QStringLiteral(":/tessaloom/tessaloom.png"))); });
-    trap.step(110, [&] {
-        applicationTitle_ = ApplicationTitleFrom(QString::fromLatin1(kProductName));
-        QGuiApplication::setApplicationDisplayName(applicationTitle_);
-    });
+    // The title of our boxes; Qt's application display name stays unset, since Qt would
+    // append it to every other window title. The desktop lists the program under the
+    // window's caption, which is this same name.
+    trap.step(110,
+              [&] { applicationTitle_ = ApplicationTitleFrom(QString::fromLatin1(kProductName)); });
     trap.step(112, [&] {
         listView1_->setColumn(QStringLiteral("LibreOffice Calc File(s)"), twipsToPixels(7000));
     });
@@ -104,7 +104,7 @@ bool Form1::Form_Load() {
 }
 
 void Form1::loadHandPointer() {
-    const QString path = besideProgram(QStringLiteral("HAND-M.CUR"));
+    const QString path = dataFile(QStringLiteral("HAND-M.CUR"));
     if (PathExists(path)) {
         pointer_.setHandCursor(loadCursorFile(path));
     }
@@ -160,6 +160,12 @@ void Form1::appendResult(const QString& address) {
     }
 }
 
+void Form1::appendResultAt(const QString& address, const FoundAt& where) {
+    if (!closing_) {
+        listView2_->append(address, where);
+    }
+}
+
 void Form1::RemoveSelectedResult() {
     if (pointer_.isBusy() || listView2_->count() == 0) {
         return;
@@ -181,9 +187,10 @@ void Form1::showMessage(const QString& text) {
     }
 }
 
+// Called before every candidate address: the events go through at a bounded rate.
 void Form1::letUiThrough() {
     if (!closing_) {
-        QCoreApplication::processEvents();
+        pacer_.pass();
     }
 }
 

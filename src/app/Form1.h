@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/EventPacer.h"
 #include "app/PointerState.h"
 #include "app/ReportList.h"
 #include "extraction/ExtractionRun.h"
@@ -58,6 +59,7 @@ public:
     QString ResultAt(int i) const;  // 1-based
     void clearResults() override;
     void appendResult(const QString& address) override;
+    void appendResultAt(const QString& address, const FoundAt& where) override;
     void RemoveSelectedResult();
 
     bool IsExtracting() const { return run_.IsExtracting(); }
@@ -91,6 +93,7 @@ private:
     ExtractionRun run_;
     WindowPointer pointer_;
     CommonDialogState commonDialog1_;
+    EventPacer pacer_;
     QString applicationTitle_;
     bool closing_ = false;
 

@@ -112,7 +112,18 @@ public:
 
     QString browseForFolder(QWidget* owner, const QString& prompt,
                             const QString& initialFolder) override {
-        return QFileDialog::getExistingDirectory(owner, prompt, initialFolder);
+        // Qt's own dialog, so that the prompt stands above the folders, where a user reads
+        // it, and not only in the title bar.
+        QFileDialog dialog(owner, prompt, initialFolder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setLabelText(QFileDialog::LookIn, prompt);
+        if (dialog.exec() != QDialog::Accepted) {
+            return {};
+        }
+        const QStringList chosen = dialog.selectedFiles();
+        return chosen.isEmpty() ? QString() : chosen.first();
     }
 
     void openFolder(const QString& folder) override {

@@ -1,13 +1,27 @@
 #include "app/ReportList.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace tsl {
 
-ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(1);
+namespace {
+
+// Laying out the rows after a batch may take at most this share of the time between two
+// batches (one in ten): a run's cost then stays linear in its number of entries.
+constexpr qint64 kLayoutShare = 10;
+// A list that is waiting for its next batch still shows new entries this often.
+constexpr qint64 kMaxBatchSpacingMs = 1000;
+
+}  // namespace
+
+ReportList::ReportList(QWidget* parent) : QTreeView(parent), model_(new ReportListModel(this)) {
+    setModel(model_);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -21,50 +35,129 @@ ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) {
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionsMovable(false);
     header()->setSortIndicatorShown(false);
-    setHeaderLabels({QString()});
+    batchTimer_.setSingleShot(true);
+    connect(&batchTimer_, &QTimer::timeout, this, [this] { model_->publish(); });
+    connect(this, &QAbstractItemView::pressed, this,
+            [this](const QModelIndex& index) { emit rowPressed(index.row() + 1); });
 }
 
 void ReportList::setColumn(const QString& heading, int width) {
-    setHeaderLabels({heading});
+    model_->setHeading(heading);
     setColumnWidth(0, width);
 }
 
-int ReportList::count() const {
-    return topLevelItemCount();
-}
-
 QString ReportList::textAt(int i) const {
-    const QTreeWidgetItem* item = topLevelItem(i - 1);
-    return item ? item->text(0) : QString();
+    return model_->textAt(i - 1);
 }
 
 void ReportList::setTextAt(int i, const QString& text) {
-    if (QTreeWidgetItem* item = topLevelItem(i - 1)) {
-        item->setText(0, text);
-        item->setToolTip(0, text);
-    }
+    model_->setTextAt(i - 1, text);
 }
 
 void ReportList::append(const QString& text) {
-    auto* item = new QTreeWidgetItem(QStringList{text});
-    item->setToolTip(0, text);
-    addTopLevelItem(item);
+    model_->append(text);
+    scheduleBatch();
+}
+
+void ReportList::append(const QString& text, const FoundAt& where) {
+    model_->append(text, where);
+    scheduleBatch();
+}
+
+void ReportList::scheduleBatch() {
+    if (batchTimer_.isActive()) {
+        return;
+    }
+    const qint64 spacingMs = std::clamp<qint64>(lastLayoutNs_ * kLayoutShare / 1000000,
+                                                kMinBatchSpacingMs, kMaxBatchSpacingMs);
+    batchTimer_.start(static_cast<int>(spacingMs));
+}
+
+void ReportList::showAppended() {
+    batchTimer_.stop();
+    model_->publish();
+}
+
+void ReportList::doItemsLayout() {
+    QElapsedTimer clock;
+    clock.start();
+    QTreeView::doItemsLayout();
+    lastLayoutNs_ = clock.nsecsElapsed();
 }
 
 void ReportList::removeAt(int i) {
-    delete takeTopLevelItem(i - 1);
+    model_->removeAt(i - 1);
+}
+
+void ReportList::clear() {
+    batchTimer_.stop();
+    model_->clear();
 }
 
 int ReportList::selectedIndex() const {
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? 0 : indexOfTopLevelItem(selected.first()) + 1;
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? 0 : selected.first().row() + 1;
 }
 
 void ReportList::selectAt(int i) {
-    if (QTreeWidgetItem* item = topLevelItem(i - 1)) {
-        setCurrentItem(item);
-        item->setSelected(true);
+    if (i < 1 || i > count()) {
+        return;
     }
+    showAppended();
+    const QModelIndex index = model_->index(i - 1, 0);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString ReportList::toolTipAt(int i) const {
+    return model_->toolTipAt(i - 1);
+}
+
+int ReportList::rowAt(const QPoint& point) const {
+    const QModelIndex index = indexAt(point);
+    return index.isValid() ? index.row() + 1 : 0;
+}
+
+QRect ReportList::rowRect(int i) {
+    showAppended();
+    return visualRect(model_->index(i - 1, 0));
+}
+
+void ReportList::scrollToRow(int i) {
+    showAppended();
+    scrollTo(model_->index(i - 1, 0));
+}
+
+// Qt's own styles mark a focused list only once the keyboard moved the focus, if at all;
+// a frame in the highlight colour shows it however the list got the focus.
+bool ReportList::event(QEvent* event) {
+    const bool handled = QTreeView::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        paintFocusFrame();
+    }
+    return handled;
+}
+
+void ReportList::paintFocusFrame() {
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::Active, QPalette::Highlight));
+    const int width = std::max(1, frameWidth());
+    pen.setWidth(width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal half = width / 2.0;
+    painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+}
+
+void ReportList::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    update();
+}
+
+void ReportList::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    update();
 }
 
 void ReportList::mousePressEvent(QMouseEvent* event) {
@@ -75,24 +168,32 @@ void ReportList::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void ReportList::mouseDoubleClickEvent(QMouseEvent* event) {
     if (indexAt(event->position().toPoint()).isValid()) {
-        QTreeWidget::mouseDoubleClickEvent(event);
+        QTreeView::mouseDoubleClickEvent(event);
     }
     event->accept();
     emit doubleClickedAnywhere();
 }
 
+// Keyboard navigation reaches every entry and keeps the current one in view, also in a
+// list whose automatic scrolling is off (the file list, for its reorder gesture).
 void ReportList::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
         event->accept();
         emit deletePressed();
         return;
     }
-    QTreeWidget::keyPressEvent(event);
+    showAppended();
+    const QModelIndex before = currentIndex();
+    QTreeView::keyPressEvent(event);
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && after != before) {
+        scrollTo(after);
+    }
 }
 
 }  // namespace tsl

@@ -13,7 +13,7 @@ namespace tsl {
 // Runs while the window is still hidden: there is nothing to repaint yet, so no events are
 // let through.
 void RecordSampleFiles() {
-    tsl::RecordSampleFiles(programFolder());
+    tsl::RecordSampleFiles(dataFile(QStringLiteral("Samples")));
 }
 
 void LoadSampleFiles(Form1& form) {
@@ -30,7 +30,7 @@ void LoadSampleFiles(Form1& form) {
     }
     if (dialogs().askYesNo(&form, form.applicationTitle(),
                            QString::fromUtf8(kOpenSamplesQuestion))) {
-        dialogs().openFolder(besideProgram(QStringLiteral("Samples/")));
+        dialogs().openFolder(dataFile(QStringLiteral("Samples")) + QLatin1Char('/'));
     }
 }
 

@@ -1,12 +1,12 @@
 #include "app/SaveHandlers.h"
 
 #include "app/Dialogs.h"
+#include "app/EventPacer.h"
 #include "app/Form1.h"
 #include "app/ResultsListTable.h"
 #include "common/ErrorReport.h"
 #include "common/Paths.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
 
 namespace tsl {
@@ -74,11 +74,12 @@ void saveResults(Form1& form, ResultsLayout layout) {
     }
 
     BusyPointer busy(form, trap, resultsFileLabels(layout).pointerReset);
-    WriteResultsFile(trap, f, layout, ResultsListTable(*form.listView2()), [&form] {
+    EventPacer pacer;
+    WriteResultsFile(trap, f, layout, ResultsListTable(*form.listView2()), [&form, &pacer] {
         if (form.isClosing()) {
             return false;
         }
-        QCoreApplication::processEvents();
+        pacer.pass();
         return !form.isClosing();
     });
 }

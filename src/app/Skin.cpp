@@ -54,7 +54,7 @@ void useButtonFace(QWidget& w) {
 }  // namespace
 
 QString skinFilePath() {
-    return besideProgram(QStringLiteral("x/o.cjs"));
+    return dataFile(QStringLiteral("x/o.cjs"));
 }
 
 bool isVisibleOrdinaryFile(const QString& path) {

@@ -9,10 +9,10 @@ namespace tsl {
 class Form1;
 class SkinFramework;
 
-// Gives the window its skin when a skin file lies beside the program (first load step).
+// Gives the window its skin when there is a skin file (first load step).
 void ApplySkin(Form1& form);
 
-// The skin file beside the program: "x/o.cjs".
+// The skin file "x/o.cjs": beside the program, else among the installed files.
 QString skinFilePath();
 
 // True for an ordinary, visible file: not a folder or device, not hidden (a dot name, or

@@ -7,6 +7,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessaloom"));
+    // Ties the window to its menu entry (icon and name in docks and task bars).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.brovantis.tessaloom"));
     // Our suite process goes with us, also when we are interrupted.
     tsl::installSuiteSignalHandlers();
     const auto suites = tsl::createSuitePool();

@@ -6,12 +6,28 @@
 
 #include <sys/stat.h>
 
+// The install folders relative to the folder of the installed programs, set by the build.
+#if !defined(TESSALOOM_DATA_FROM_BIN) || !defined(TESSALOOM_LIB_FROM_BIN)
+#error "The build sets TESSALOOM_DATA_FROM_BIN and TESSALOOM_LIB_FROM_BIN"
+#endif
+
 namespace tsl {
 
 namespace {
 QString& folderOverride() {
     static QString folder;
     return folder;
+}
+
+QString besideOrInstalled(const QString& relative, const char* fromProgramFolder) {
+    const QString beside = besideProgram(relative);
+    if (PathExists(beside)) {
+        return beside;
+    }
+    const QString installed =
+        QDir::cleanPath(programFolder() + QLatin1Char('/') + QString::fromUtf8(fromProgramFolder) +
+                        QLatin1Char('/') + relative);
+    return PathExists(installed) ? installed : beside;
 }
 }  // namespace
 
@@ -50,6 +66,14 @@ QString besideProgram(const QString& relative) {
         folder += QLatin1Char('/');
     }
     return folder + relative;
+}
+
+QString dataFile(const QString& relative) {
+    return besideOrInstalled(relative, TESSALOOM_DATA_FROM_BIN);
+}
+
+QString libFile(const QString& relative) {
+    return besideOrInstalled(relative, TESSALOOM_LIB_FROM_BIN);
 }
 
 }  // namespace tsl

@@ -75,17 +75,16 @@ QString DecodeSnapshot(const QString& stored, const QString& key, const Snapshot
     return QString::fromUtf8(bytes);
 }
 
-QStringList ListSampleFiles(const QString& programFolder) {
-    const QString folder = JoinPath(programFolder, QStringLiteral("Samples"));
+QStringList ListSampleFiles(const QString& samplesFolder) {
     QStringList paths;
-    for (const QString& name : FindFiles(folder, QStringLiteral("*.*"))) {
-        paths.append(JoinPath(folder, name));
+    for (const QString& name : FindFiles(samplesFolder, QStringLiteral("*.*"))) {
+        paths.append(JoinPath(samplesFolder, name));
     }
     return paths;
 }
 
-void RecordSampleFiles(const QString& programFolder, const SnapshotYield& yield) {
-    const QString plain = ListSampleFiles(programFolder).join(QLatin1Char('|'));
+void RecordSampleFiles(const QString& samplesFolder, const SnapshotYield& yield) {
+    const QString plain = ListSampleFiles(samplesFolder).join(QLatin1Char('|'));
     settings::write(QString::fromLatin1(kSnapshotSetting),
                     EncodeSnapshot(plain, SnapshotKey(), yield));
 }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-// The record of the sample files installed beside the program, kept in the settings store
+// The record of the sample files that come with the program, kept in the settings store
 // under "Snapshot" in a lightly scrambled form.
 namespace tsl {
 
@@ -27,12 +27,12 @@ QString EncodeSnapshot(const QString& plain, const QString& key, const SnapshotY
 // The inverse. Throws tsl::Error when stored holds a character outside U+0001..U+00FF.
 QString DecodeSnapshot(const QString& stored, const QString& key, const SnapshotYield& yield = {});
 
-// The full paths of the regular files directly inside programFolder's "Samples" folder,
-// in the order the file system lists them. Empty when the folder is missing or empty.
-QStringList ListSampleFiles(const QString& programFolder);
+// The full paths of the regular files directly inside samplesFolder, in the order the file
+// system lists them. Empty when the folder is missing or empty.
+QStringList ListSampleFiles(const QString& samplesFolder);
 
 // Writes "Snapshot": the listed sample paths joined by "|", scrambled. Also when empty.
-void RecordSampleFiles(const QString& programFolder, const SnapshotYield& yield = {});
+void RecordSampleFiles(const QString& samplesFolder, const SnapshotYield& yield = {});
 
 // The recorded paths ("Snapshot" unscrambled and split at "|"); none when empty or absent.
 QStringList RecordedSampleFiles(const SnapshotYield& yield = {});

@@ -139,9 +139,7 @@ protected:
         f.show();
         return f;
     }
-    static QPoint centreOf(ReportList* list, int i) {
-        return list->visualItemRect(list->topLevelItem(i - 1)).center();
-    }
+    static QPoint centreOf(ReportList* list, int i) { return list->rowRect(i).center(); }
     static FileListDragDrop* gesture(Form1& f) {
         return f.listView1()->findChild<FileListDragDrop*>();
     }
@@ -204,7 +202,7 @@ TEST_F(Reorder, PressBesideTheEntriesMovesNothing) {
     ReportList* list = f.listView1();
     press(list, centreOf(list, 1));
     release(list, centreOf(list, 1));
-    const QRect last = list->visualItemRect(list->topLevelItem(2));
+    const QRect last = list->rowRect(3);
     press(list, QPoint(last.center().x(), last.bottom() + 30));
     EXPECT_TRUE(gesture(f)->gestureOn());
     moveTo(list, centreOf(list, 3));
@@ -271,8 +269,7 @@ TEST_F(Reorder, ScrollsNearTheListsOwnBottomEdgeOnly) {
     ASSERT_EQ(bar->value(), 0);
     // The last entry that is fully in view, and the one cut by the bottom edge.
     int lastFull = 1;
-    while (list->visualItemRect(list->topLevelItem(lastFull)).bottom() <
-           list->viewport()->height()) {
+    while (list->rowRect(lastFull + 1).bottom() < list->viewport()->height()) {
         ++lastFull;
     }
     ASSERT_LT(lastFull, 39);

@@ -8,10 +8,10 @@ namespace {
 using Lists = WindowTest;
 
 QPoint centreOf(ReportList* list, int i) {
-    return list->visualItemRect(list->topLevelItem(i - 1)).center();
+    return list->rowRect(i).center();
 }
 QPoint belowLastItem(ReportList* list) {
-    const QRect last = list->visualItemRect(list->topLevelItem(list->count() - 1));
+    const QRect last = list->rowRect(list->count());
     return QPoint(last.center().x(), last.bottom() + 20);
 }
 void doubleClick(ReportList* list, QPoint at) {

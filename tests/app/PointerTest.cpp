@@ -70,7 +70,7 @@ TEST_F(PointerStates, UnreadableCursorFileIsReportedAndStartUpGoesOn) {
     EXPECT_EQ(errors.reports[0].line, 102);
     // The later steps ran all the same.
     EXPECT_EQ(f.windowTitle(), "Tessaloom");
-    EXPECT_EQ(f.listView2()->headerItem()->text(0), "Results");
+    EXPECT_EQ(f.listView2()->heading(), "Results");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -14,9 +15,12 @@ using Kind = ScriptedDialogs::Kind;
 class StartExtracting : public WindowTest {
 protected:
     void press(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
-    // Runs f from the event loop, i.e. the next time the run lets events through.
+    // Runs f from the event loop, i.e. the next time the run lets events through. The
+    // suite then takes a while over the file, so that the run lets them through at its
+    // next candidate.
     void later(std::function<void()> f) {
         QMetaObject::invokeMethod(form.get(), std::move(f), Qt::QueuedConnection);
+        QThread::msleep(EventPacer::kIntervalMs + 5);
     }
     // From a reading thread: runs f on the window's thread the next time the run lets events
     // through (f returns false to be run again the time after) and holds the reading until it
@@ -118,9 +122,8 @@ TEST_F(StartExtracting, WhileRunningTheGuardsHoldAndClearResultsWorks) {
             EXPECT_TRUE(f.IsExtracting());
             EXPECT_TRUE(f.pointer().isBusy());
             press(f.pushButton(2));  // ignored
-            QTest::mouseDClick(
-                f.listView1()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                f.listView1()->visualItemRect(f.listView1()->topLevelItem(0)).center());
+            QTest::mouseDClick(f.listView1()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               f.listView1()->rowRect(1).center());
             press(f.pushButton(7));
             f.listView2()->selectAt(1);
             QTest::keyClick(f.listView2(), Qt::Key_Delete);

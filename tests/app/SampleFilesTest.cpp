@@ -35,7 +35,7 @@ TEST_F(SampleFiles, FirstStartRecordsEverySampleInListingOrder) {
     makeSamples({"a.ods", "b.ods", "c.xlsx"});
     loadedForm();
     const QStringList recorded = recordedPlain();
-    EXPECT_EQ(recorded, ListSampleFiles(programDir.path()));
+    EXPECT_EQ(recorded, ListSampleFiles(samples()));
     EXPECT_EQ(QSet<QString>(recorded.begin(), recorded.end()),
               QSet<QString>({samples() + "/a.ods", samples() + "/b.ods", samples() + "/c.xlsx"}));
 }

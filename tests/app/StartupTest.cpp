@@ -42,7 +42,7 @@ TEST_F(StartUp, WithoutTheSuiteTheProgramSaysSoAndEndsBeforeTheWindowIsShown) {
         // The check is the last step: everything before it has been done.
         if (Form1* f = topLevelForm()) {
             captionMeanwhile = f->windowTitle();
-            resultsHeadingMeanwhile = f->listView2()->headerItem()->text(0);
+            resultsHeadingMeanwhile = f->listView2()->heading();
         }
     };
 

@@ -37,8 +37,8 @@ TEST_F(WindowLayout, EveryControlSitsAtItsDesignedPlace) {
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->geometry(), QRect(p.left / 15, p.top / 15, p.width / 15, p.height / 15));
         if (auto* list = qobject_cast<ReportList*>(w)) {
-            EXPECT_EQ(list->columnCount(), 1);
-            EXPECT_EQ(list->headerItem()->text(0), QString::fromLatin1(p.text));
+            EXPECT_EQ(list->model()->columnCount(), 1);
+            EXPECT_EQ(list->heading(), QString::fromLatin1(p.text));
             EXPECT_EQ(list->columnWidth(0), 467);  // 7000 twips
             EXPECT_FALSE(list->isHeaderHidden());
         } else {
@@ -132,7 +132,7 @@ TEST_F(WindowLayout, LongPathsStayReachable) {
     const QString longPath = "/data/" + QString(300, 'x') + "/book.ods";
     f.AddFileToList(longPath);
     ReportList* list = f.listView1();
-    EXPECT_EQ(list->topLevelItem(0)->toolTip(0), longPath);
+    EXPECT_EQ(list->toolTipAt(1), longPath);
     EXPECT_EQ(list->header()->sectionResizeMode(0), QHeaderView::Interactive);
     EXPECT_NE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_FALSE(list->header()->stretchLastSection());

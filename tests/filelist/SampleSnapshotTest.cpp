@@ -86,7 +86,7 @@ TEST(RecordSampleFiles, StoresEveryFileOfTheFolderAndSurvivesTheStore) {
     program.file("Samples/.b.ods");
     program.file("Samples/~c.xlsx");
     program.file("Samples/nested/d.ods");
-    tsl::RecordSampleFiles(program.root());
+    tsl::RecordSampleFiles(program.path("Samples"));
     const QString stored = tsl::settings::read("Snapshot");
     const QString plain = tsl::DecodeSnapshot(stored, "marigold");
     EXPECT_EQ(stored.size(), plain.toUtf8().size());
@@ -95,7 +95,7 @@ TEST(RecordSampleFiles, StoresEveryFileOfTheFolderAndSurvivesTheStore) {
     const QString s = program.root() + "/Samples/";
     EXPECT_EQ(asSet(plain.split('|')), asSet({s + "a.ods", s + ".b.ods", s + "~c.xlsx"}));
     EXPECT_EQ(tsl::RecordedSampleFiles(), plain.split('|'));
-    EXPECT_EQ(tsl::RecordedSampleFiles(), tsl::ListSampleFiles(program.root()));
+    EXPECT_EQ(tsl::RecordedSampleFiles(), tsl::ListSampleFiles(program.path("Samples")));
 }
 
 TEST(RecordSampleFiles, UnicodeProgramFolderStillRoundTrips) {
@@ -103,7 +103,7 @@ TEST(RecordSampleFiles, UnicodeProgramFolderStillRoundTrips) {
     TempTree tree;
     tree.file("Prögram 样本/Samples/x.ods");
     const QString folder = tree.path("Prögram 样本");
-    tsl::RecordSampleFiles(folder);
+    tsl::RecordSampleFiles(folder + "/Samples");
     EXPECT_EQ(tsl::RecordedSampleFiles(), QStringList{folder + "/Samples/x.ods"});
     EXPECT_EQ(tsl::SampleFilesToAdd(tsl::RecordedSampleFiles(), {}),
               QStringList{folder + "/Samples/x.ods"});
@@ -113,7 +113,7 @@ TEST(RecordSampleFiles, MissingFolderStoresTheEmptyText) {
     TempSettings store;
     TempTree program;
     tsl::settings::write("Snapshot", "stale");
-    tsl::RecordSampleFiles(program.root());
+    tsl::RecordSampleFiles(program.path("Samples"));
     EXPECT_EQ(tsl::settings::read("Snapshot", "absent"), "");
     EXPECT_TRUE(tsl::RecordedSampleFiles().isEmpty());
 }
@@ -123,7 +123,7 @@ TEST(RecordSampleFiles, OwnKeyFromTheSetting) {
     TempTree program;
     program.file("Samples/a.ods");
     tsl::settings::write("SnapshotKey", "tulip");
-    tsl::RecordSampleFiles(program.root());
+    tsl::RecordSampleFiles(program.path("Samples"));
     const QString stored = tsl::settings::read("Snapshot");
     EXPECT_EQ(tsl::DecodeSnapshot(stored, "tulip"), program.root() + "/Samples/a.ods");
     EXPECT_NE(tsl::DecodeSnapshot(stored, "marigold"), program.root() + "/Samples/a.ods");

@@ -4,9 +4,9 @@
 // Clipboard", closes the box that follows, and then lets a separate program (xclip) read
 // the clipboard while this process keeps serving it from its event loop.
 #include "app/Form1.h"
-#include "common/Paths.h"
-#include "common/Settings.h"
 #include "support/FakeSuite.h"
+#include "support/ModalUser.h"
+#include "support/X11ProbeHome.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,11 +18,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
-#include <deque>
-#include <functional>
 
 namespace {
 
@@ -40,48 +37,17 @@ QByteArray contentOf(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Answers the modal windows that come up, in order, like a user at the keyboard. An answer
-// returns true once it has dealt with the window, and is tried again on the next tick until
-// it has; a window is answered once (a later dialog may be built at the address of an
-// earlier one, so it is marked, not remembered).
-class User {
-public:
-    using Answer = std::function<bool(QWidget*)>;
-    User() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || answers_.empty() || modal->property(kAnswered).toBool()) {
-                return;
-            }
-            if (answers_.front()(modal)) {
-                modal->setProperty(kAnswered, true);
-                answers_.pop_front();
-            }
-        });
-        timer_.start();
-    }
-    void then(Answer a) { answers_.push_back(std::move(a)); }
-    bool allAnswered() const { return answers_.empty(); }
-
-private:
-    static constexpr const char* kAnswered = "answeredByTheTestUser";
-    QTimer timer_;
-    std::deque<Answer> answers_;
-};
+using User = tsl::test::ModalUser;
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "FAIL: not running on an X server\n");
+    if (!tsl::test::X11ProbeHome::onX11()) {
         return 1;
     }
-    QTemporaryDir home;
+    tsl::test::X11ProbeHome home;
     QTemporaryDir out;
-    tsl::settings::useFile(home.filePath("settings.ini"));
-    tsl::setProgramFolder(home.path());
 
     tsl::test::FakeSuite suite;
     tsl::Form1 form(suite);
@@ -180,6 +146,5 @@ int main(int argc, char** argv) {
     xclip.start(QStringLiteral("xclip"),
                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     app.exec();
-    tsl::settings::useFile(QString());
     return failures == 0 ? 0 : 1;
 }
