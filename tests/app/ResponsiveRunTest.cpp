@@ -92,9 +92,8 @@ TEST_F(BusySuites, WhileALoadHangsTheWindowRepaintsAndHandlesClicks) {
                 QTest::mouseClick(f.pushButton(9), Qt::LeftButton);  // Clear Results
                 QTest::mouseClick(f.pushButton(2), Qt::LeftButton);  // ignored: running
                 f.listView1()->selectAt(1);
-                QTest::mouseDClick(
-                    f.listView1()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    f.listView1()->visualItemRect(f.listView1()->topLevelItem(0)).center());
+                QTest::mouseDClick(f.listView1()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                   f.listView1()->rowRect(1).center());
                 clicksHandled = f.ResultCount() == 0 && f.FileCount() == 2 && f.IsExtracting() &&
                                 f.pointer().isBusy() && dialogs.calls.empty();
                 step = 2;
