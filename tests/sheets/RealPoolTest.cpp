@@ -1,4 +1,5 @@
 // Pools of real suites: started from one thread, reading side by side, the same as one suite.
+#include "common/Settings.h"
 #include "extraction/ExtractionRun.h"
 #include "sheets/IsInstalled.h"
 #include "sheets/SuiteFactory.h"
@@ -12,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -23,6 +29,20 @@ using tsl::test::ourSuiteProcesses;
 QString fixture(const char* name) {
     return qEnvironmentVariable("TESSALOOM_TEST_DATA") + QStringLiteral("/sheets/") +
            QString::fromUtf8(name);
+}
+
+// True once our child process has ended and can be reaped (left for its suite to reap).
+bool deadWithin(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 TEST(SuiteSpawner, RunsEveryJobOnOneThreadOfItsOwnAndPassesFailuresBack) {
@@ -60,6 +80,56 @@ TEST(RealPool, ASuiteStartedFromAThreadThatEndsLivesOn) {
     EXPECT_EQ(outcome.results, QStringList{"Ann@Example.com"});
     EXPECT_EQ(ourSuiteProcesses(), started);
     suite->shutdown();
+    EXPECT_TRUE(ourSuiteProcesses().empty());
+}
+
+TEST(RealPool, EachSuiteOfAPoolTalksToAProcessOfItsOwn) {
+    tsl::test::TempSettings settings;
+    auto pool = tsl::createSuitePool(2);
+    ASSERT_TRUE(tsl::CheckOfficeSuites(*pool));  // both started at once
+    ASSERT_EQ(pool->size(), 2);
+    const std::vector<pid_t> started = ourSuiteProcesses();
+    ASSERT_EQ(started.size(), 2u);
+    // Killing one process fails no file: its suite starts a new one, the other one's
+    // connection is untouched.
+    for (const pid_t victim : started) {
+        ::kill(victim, SIGKILL);
+        ASSERT_TRUE(deadWithin(victim, std::chrono::seconds(30)));
+        for (int k = 0; k < pool->size(); ++k) {
+            tsl::test::RecordingHost host;
+            host.files = {fixture("small.ods")};
+            tsl::ExtractionRun run(pool->at(k));
+            const auto outcome = tsl::test::recordRun(run, host);
+            EXPECT_TRUE(outcome.reports.empty())
+                << "suite " << k << " after killing " << victim << ": "
+                << (outcome.reports.empty() ? std::string()
+                                            : std::get<0>(outcome.reports[0]).toStdString());
+            EXPECT_EQ(outcome.results, QStringList{"Ann@Example.com"});
+        }
+        const std::vector<pid_t> now = ourSuiteProcesses();
+        EXPECT_EQ(now.size(), 2u);
+        EXPECT_EQ(std::count(now.begin(), now.end(), victim), 0);
+    }
+    pool.reset();
+    EXPECT_TRUE(ourSuiteProcesses().empty());
+}
+
+TEST(RealPool, SuitesRestartingSideBySideNeverCrossTheirConnections) {
+    tsl::test::TempSettings settings;
+    tsl::settings::write(QStringLiteral("RestartAfterFiles"), QStringLiteral("1"));
+    auto pool = tsl::createSuitePool(2);
+    ASSERT_TRUE(tsl::CheckOfficeSuites(*pool));
+    tsl::test::RecordingHost host;
+    for (int k = 0; k < 12; ++k) {
+        host.files << fixture(k % 2 ? "small.ods" : "book.ods");
+    }
+    tsl::ExtractionRun run(*pool);
+    const auto outcome = tsl::test::recordRun(run, host);
+    EXPECT_TRUE(outcome.reports.empty())
+        << (outcome.reports.empty() ? std::string()
+                                    : std::get<0>(outcome.reports[0]).toStdString());
+    EXPECT_EQ(outcome.summaries.size(), 12u);
+    pool.reset();
     EXPECT_TRUE(ourSuiteProcesses().empty());
 }
 

@@ -31,6 +31,9 @@ constexpr int kExitRestartAfterProfileCreated = 81;
 constexpr std::chrono::milliseconds kPollInterval(2);
 constexpr int kPollsPerBlindTry = 10;
 
+// Numbers the pipes of all our suites: suites of a pool must never share one.
+std::atomic<int> starts = 0;
+
 int settingInt(const char* key, int fallback, int minimum) {
     bool ok = false;
     const int value = settings::read(QString::fromLatin1(key)).toInt(&ok);
@@ -116,7 +119,7 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
 
     // A fresh profile makes the first start end with 81 at once: start it once more.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts_);
+        const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts);
         profile_->markVersionSeen(programFolder);
         const QString profileDir = QFileInfo(profile_->folder()).absoluteFilePath();
         onSpawnerThread([&] { process_.start(binary, profileDir, pipe); });

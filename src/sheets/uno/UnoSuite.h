@@ -33,7 +33,6 @@ private:
     std::shared_ptr<Watchdog> watchdog_;
     std::shared_ptr<Session> session_;
     int filesSinceStart_ = 0;
-    int starts_ = 0;
     // Read by abort() from other threads.
     std::atomic<bool> aborted_ = false;
     std::atomic<pid_t> group_ = 0;
