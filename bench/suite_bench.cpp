@@ -3,6 +3,7 @@
 #include "extraction/ExtractionRun.h"
 #include "sheets/CellByCell.h"
 #include "sheets/SuiteFactory.h"
+#include "sheets/uno/UnoSuite.h"
 #include "support/BenchWorkbooks.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ struct Fixture {
     QStringList small;
     QString convertProfile;
     std::unique_ptr<tsl::OfficeSuite> suite;
+    std::unique_ptr<tsl::OfficeSuite> fromHere;  // call by call, without our reader inside
 
     Fixture() {
         const QString src = dir.filePath(QStringLiteral("src"));
@@ -80,6 +82,8 @@ struct Fixture {
         }
         suite = tsl::createOfficeSuite();
         suite->connect();  // started before timing
+        fromHere = std::make_unique<tsl::uno::UnoSuite>(tsl::uno::Reading::FromHere);
+        fromHere->connect();
     }
 };
 
@@ -121,25 +125,39 @@ void BM_SmallLoadAndClose(benchmark::State& state) {
     }
 }
 
-void BM_SmallExtract(benchmark::State& state) {
+void extractSmall(benchmark::State& state, tsl::OfficeSuite& suite) {
     auto& f = fixture();
     for (auto _ : state) {
         CountingHost host({f.small.front()});
-        tsl::ExtractionRun run(*f.suite);
+        tsl::ExtractionRun run(suite);
         run.start(host);
     }
 }
 
-void BM_ExtractBig(benchmark::State& state) {
+void BM_SmallExtract(benchmark::State& state) {
+    extractSmall(state, *fixture().suite);
+}
+void BM_SmallExtractFromHere(benchmark::State& state) {
+    extractSmall(state, *fixture().fromHere);
+}
+
+void extractBig(benchmark::State& state, tsl::OfficeSuite& suite) {
     auto& f = fixture();
     int results = 0;
     for (auto _ : state) {
         CountingHost host({f.big});
-        tsl::ExtractionRun run(*f.suite);
+        tsl::ExtractionRun run(suite);
         run.start(host);
         results = host.results;
     }
     state.counters["addresses"] = results;
+}
+
+void BM_ExtractBig(benchmark::State& state) {
+    extractBig(state, *fixture().suite);
+}
+void BM_ExtractBigFromHere(benchmark::State& state) {
+    extractBig(state, *fixture().fromHere);
 }
 
 // The first rows only: cell by cell over all 200,000 cells would take minutes.
@@ -216,7 +234,9 @@ void BM_ConvertCsvGrepSmall40(benchmark::State& state) {
 BENCHMARK(BM_LoadAndClose)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SmallLoadAndClose)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 BENCHMARK(BM_SmallExtract)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_SmallExtractFromHere)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 BENCHMARK(BM_ExtractBig)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ExtractBigFromHere)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Sample5000CellsBlock)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Sample5000CellsOneByOne)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ToolBig)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -231,6 +251,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     fixture().suite.reset();
+    fixture().fromHere.reset();
     benchmark::Shutdown();
     return 0;
 }

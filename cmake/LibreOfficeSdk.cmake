@@ -63,7 +63,36 @@ if(_sdk_ok)
         com.sun.star.container.XNamed
         com.sun.star.uno.DeploymentException
         com.sun.star.uno.XComponentContext
-        com.sun.star.util.XCloseable)
+        com.sun.star.util.XCloseable
+        # Model-only loading, type detection, the interaction handler.
+        com.sun.star.beans.NamedValue
+        com.sun.star.beans.XPropertySet
+        com.sun.star.document.BrokenPackageRequest
+        com.sun.star.document.XTypeDetection
+        com.sun.star.frame.XLoadable
+        com.sun.star.io.XInputStream
+        com.sun.star.lang.XInitialization
+        com.sun.star.lang.XServiceInfo
+        com.sun.star.lang.XTypeProvider
+        com.sun.star.packages.zip.ZipFileAccess
+        com.sun.star.container.XNameAccess
+        com.sun.star.task.ErrorCodeRequest
+        com.sun.star.task.PasswordRequest
+        com.sun.star.task.XInteractionAbort
+        com.sun.star.task.XInteractionApprove
+        com.sun.star.task.XInteractionDisapprove
+        com.sun.star.task.XInteractionHandler
+        com.sun.star.task.XInteractionRequest
+        com.sun.star.task.XJob
+        com.sun.star.uno.XAggregation
+        com.sun.star.uno.XWeak
+        com.sun.star.xml.sax.Parser
+        com.sun.star.xml.sax.SAXParseException
+        # Cells as displayed: number formats and the ranges that share one.
+        com.sun.star.sheet.XSheetCellRanges
+        com.sun.star.sheet.XUniqueCellFormatRangesSupplier
+        com.sun.star.util.XNumberFormats
+        com.sun.star.util.XNumberFormatsSupplier)
 
     set(TESSALOOM_UNO_INCLUDE_DIR ${CMAKE_BINARY_DIR}/uno-include)
     set(_uno_stamp ${TESSALOOM_UNO_INCLUDE_DIR}/types.stamp)

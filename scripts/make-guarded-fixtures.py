@@ -3,6 +3,10 @@
 UNO bridge (python3-uno), in a throw-away profile:
 
   encrypted.ods  - password-protected; must fail to load without a password, at once.
+  encrypted.xlsx - an Office Open XML encrypted package (compound file); the suite asks
+                   for its password while detecting its type.
+  cut-off.xlsx   - cutoff.xlsx with its sheet's XML cut off after the first row; the
+                   suite loads it without a word and drops the rest.
   cell-macro.ods - a cell calling a document macro that writes a marker file beside the
                    workbook and gives an address; must never run.
 
@@ -13,6 +17,7 @@ so a test that finds it did not run means something.
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -77,6 +82,50 @@ def write_encrypted(desktop, out):
     doc.close(True)
 
 
+def standard_encryption_info():
+    """An ECMA-376 "standard encryption" header (AES-128, SHA-1) with a random salt and
+    verifier: enough for the suite to see an encrypted workbook and ask for its password."""
+    csp = "Microsoft Enhanced RSA and AES Cryptographic Provider\0".encode("utf-16-le")
+    header = struct.pack("<IIIIIIII", 0x24, 0, 0x660E, 0x8004, 128, 0x18, 0, 0) + csp
+    verifier = (struct.pack("<I", 16) + os.urandom(16) + os.urandom(16) +
+                struct.pack("<I", 20) + os.urandom(32))
+    return struct.pack("<HHII", 3, 2, 0x24, len(header)) + header + verifier
+
+
+def write_encrypted_xlsx(ctx, out):
+    # The suite's own export of an encrypted .xlsx fails here (a write error), so the
+    # compound file is put together through its OLE storage service instead.
+    smgr = ctx.ServiceManager
+    if os.path.exists(out):
+        os.remove(out)
+    files = smgr.createInstanceWithContext("com.sun.star.ucb.SimpleFileAccess", ctx)
+    stream = files.openFileReadWrite(uno.systemPathToFileUrl(out))
+    storage = smgr.createInstanceWithArgumentsAndContext(
+        "com.sun.star.embed.OLESimpleStorage", (stream, True), ctx)
+    pipe_type = "com.sun.star.io.SequenceInputStream"
+    for name, data in (("EncryptionInfo", standard_encryption_info()),
+                       ("EncryptedPackage", struct.pack("<Q", 4096) + os.urandom(4096))):
+        part = smgr.createInstanceWithArgumentsAndContext(
+            pipe_type, (uno.ByteSequence(data), ), ctx)
+        storage.insertByName(name, part)
+    storage.commit()
+    stream.closeOutput()
+    stream.closeInput()
+    with open(out, "rb") as f:
+        assert f.read(8) == b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", "not a compound file"
+
+
+def write_cut_off(source, out):
+    with zipfile.ZipFile(source) as z, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as w:
+        for info in z.infolist():
+            data = z.read(info.filename)
+            if info.filename == "xl/worksheets/sheet1.xml":
+                end = data.index(b"</row>") + len(b"</row>")
+                data = data[:end + 20]  # into the second row's start tag
+            w.writestr(info, data)
+    os.remove(source)
+
+
 def write_macro(desktop, out):
     doc = new_sheet(desktop)
     libraries = doc.BasicLibraries
@@ -132,7 +181,10 @@ def main():
         encrypted = os.path.join(out, "encrypted.ods")
         macro = os.path.join(out, "cell-macro.ods")
         write_encrypted(desktop, encrypted)
+        write_encrypted_xlsx(ctx, os.path.join(out, "encrypted.xlsx"))
         write_macro(desktop, macro)
+        if os.path.exists(os.path.join(out, "cutoff.xlsx")):
+            write_cut_off(os.path.join(out, "cutoff.xlsx"), os.path.join(out, "cut-off.xlsx"))
         check_encrypted(desktop, encrypted)
         if check:
             allowed = check_macro_runs(desktop, macro, "ALWAYS_EXECUTE_NO_WARN")

@@ -2,8 +2,12 @@
 
 // Workbooks made at bench time: flat ODF text written here and turned into .ods by the
 // suite's own converter, in a profile of the benchmark's own.
+#include "sheets/SuiteLocator.h"
+#include "sheets/SuiteProfile.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -64,10 +68,12 @@ inline void markVersionSeen(const QString& profile) {
     if (xml.contains("ooSetupLastVersion")) {
         return;
     }
+    const QByteArray version =
+        SuiteProfile::installedVersion(QFileInfo(locateSuiteBinary()).absolutePath());
     xml.replace("</oor:items>",
                 "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
-                "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>7.4</value></prop>"
-                "</item>\n</oor:items>");
+                "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>" +
+                    version + "</value></prop></item>\n</oor:items>");
     if (xcu.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         xcu.write(xml);
     }

@@ -1,51 +1,294 @@
 #include "cli/CliOptions.h"
 
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
 namespace tsl::cli {
 
-CliOptions parseArguments(const QStringList& args) {
-    CliOptions o;
-    bool optionsEnded = false;
-    bool stdinAsked = false;
-    for (const QString& a : args) {
-        if (!optionsEnded && a == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (!optionsEnded && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
-            o.mode = CliOptions::Mode::Help;
-            return o;
-        } else if (!optionsEnded && a == QLatin1String("--comma")) {
-            o.comma = true;
-        } else if (!optionsEnded && a == QLatin1String("-")) {
-            stdinAsked = true;
-        } else if (!optionsEnded && a.startsWith(QLatin1Char('-'))) {
-            o.error = QStringLiteral("unknown option: ") + a;
-            return o;
-        } else if (a.isEmpty()) {
-            o.error = QStringLiteral("empty file name");
-            return o;
-        } else {
-            o.paths.append(a);
+namespace {
+
+const QString kHelp = QStringLiteral("help");
+const QString kVersion = QStringLiteral("version");
+const QString kFormat = QStringLiteral("format");
+const QString kComma = QStringLiteral("comma");
+const QString kExt = QStringLiteral("ext");
+const QString kFilesFrom = QStringLiteral("files-from");
+const QString kNull = QStringLiteral("null");
+const QString kStats = QStringLiteral("stats");
+const QString kShard = QStringLiteral("shard");
+const QString kMerge = QStringLiteral("merge");
+const QString kListFiles = QStringLiteral("list-files");
+
+void defineOptions(QCommandLineParser& p) {
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    p.addOptions({
+        {{QStringLiteral("f"), kFormat},
+         QStringLiteral("Output format: lines (the default), comma, csv or jsonl."),
+         QStringLiteral("FORMAT")},
+        {kComma, QStringLiteral("Same as --format comma.")},
+        {kExt,
+         QStringLiteral("Extension of the files taken from a folder (default ods; "
+                        "repeat for more; * for every file)."),
+         QStringLiteral("EXT")},
+        {kFilesFrom,
+         QStringLiteral("Read paths from LIST, one per line (- for standard input); "
+                        "they follow the PATH arguments."),
+         QStringLiteral("LIST")},
+        {{QStringLiteral("0"), kNull},
+         QStringLiteral("Lists (--files-from, --list-files) are separated by NUL bytes instead "
+                        "of line feeds.")},
+        {kStats,
+         QStringLiteral("Print a summary of each file and a total line on standard error.")},
+        {kShard,
+         QStringLiteral("Read only the files at positions p of the whole list with "
+                        "(p - 1) mod N = K - 1 (K from 1 to N); positions stay those of the "
+                        "whole list."),
+         QStringLiteral("K/N")},
+        {kMerge,
+         QStringLiteral("Read jsonl outputs of shards (FILE..., - for standard input) and print "
+                        "what one run over the whole list prints.")},
+        {kListFiles,
+         QStringLiteral("Print the list of files that would be read (with --shard, the shard's "
+                        "part) and exit.")},
+        {{QStringLiteral("h"), kHelp}, QStringLiteral("Print this help and exit.")},
+        {{QStringLiteral("V"), kVersion}, QStringLiteral("Print the version and exit.")},
+    });
+    p.addPositionalArgument(
+        QStringLiteral("PATH"),
+        QStringLiteral("A spreadsheet file, or a folder whose files with the --ext extensions "
+                       "are read (all folders below it included). A lone - scans standard "
+                       "input (UTF-8) as one cell text instead."),
+        QStringLiteral("[PATH...]"));
+}
+
+const char* const kUsageLines =
+    "Usage: tessaloom-extract [OPTION...] PATH...\n"
+    "  or:  tessaloom-extract [OPTION...] --files-from LIST [PATH...]\n"
+    "  or:  tessaloom-extract [--format lines|comma] -\n"
+    "  or:  tessaloom-extract [--format FORMAT] --merge FILE...\n";
+
+const char* const kDescription =
+    "Prints the e-mail addresses found in the cells of every sheet of the spreadsheet files,\n"
+    "each once (letter case aside, as first met), in the order of the files, sheets, rows\n"
+    "and columns. The files are read by LibreOffice, started privately and hidden.\n";
+
+const char* const kMoreHelp =
+    "\n"
+    "Formats:\n"
+    "  lines   one address per line\n"
+    "  comma   all addresses on one line, joined by \",\"\n"
+    "  csv     a header line, then one record per address (RFC 4180: quoted where\n"
+    "          needed, CRLF line ends)\n"
+    "  jsonl   one JSON object per line\n"
+    "Every format gives the same addresses in the same order. Each address is printed\n"
+    "as soon as it is found.\n"
+    "\n"
+    "Fields of csv and jsonl, telling where the address was first found (numbers count\n"
+    "from 1):\n"
+    "  address     the address, in the letter case first met\n"
+    "  file        position of the file in the whole list of files\n"
+    "  path        the file's path as given or as found in a folder\n"
+    "  sheet       position of the sheet in the workbook\n"
+    "  sheet_name  the sheet's name\n"
+    "  cell        the cell in A1 notation (columns past Z are AA, AB, ...)\n"
+    "  row         row number\n"
+    "  column      column number (A is 1)\n"
+    "\n"
+    "Folders:\n"
+    "  A folder is walked to every depth, as the window's folder scan walks it: folders on\n"
+    "  kernel pseudo file systems (/proc, /sys, ...) are not walked into, a folder reached\n"
+    "  again through a link is walked once, only regular files are taken, and names that\n"
+    "  start with \"~\" or are hidden (\".name\") and writable are left out. The folder's own\n"
+    "  files come first, then those of the folders one level down, and so on, each folder\n"
+    "  in the order of its directory listing.\n"
+    "\n"
+    "Exit status:\n"
+    "  0      every file was read\n"
+    "  1      some file (or --merge input) could not be read; each is reported on\n"
+    "         standard error and the others are read\n"
+    "  2      wrong usage, or a --files-from list cannot be read\n"
+    "  3      LibreOffice cannot be started\n"
+    "  4      standard output cannot be written (disk full, closed, broken pipe)\n"
+    "  128+N  ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP); LibreOffice\n"
+    "         is ended and what was printed is complete\n";
+
+bool parseShard(const QString& text, Shard& shard) {
+    static const QRegularExpression pattern(QStringLiteral(R"(^(\d{1,9})/(\d{1,9})$)"));
+    const auto m = pattern.match(text);
+    if (!m.hasMatch()) {
+        return false;
+    }
+    shard.index = m.captured(1).toInt();
+    shard.count = m.captured(2).toInt();
+    return shard.count >= 1 && shard.index >= 1 && shard.index <= shard.count;
+}
+
+bool parseFormat(const QString& text, Format& format) {
+    static const std::pair<const char*, Format> names[] = {
+        {"lines", Format::Lines},
+        {"comma", Format::Comma},
+        {"csv", Format::Csv},
+        {"jsonl", Format::Jsonl},
+    };
+    for (const auto& [name, value] : names) {
+        if (text == QLatin1String(name)) {
+            format = value;
+            return true;
         }
     }
-    if (stdinAsked && !o.paths.isEmpty()) {
-        o.error = QStringLiteral("\"-\" cannot be combined with file names");
-    } else if (stdinAsked) {
-        o.mode = CliOptions::Mode::Stdin;
-    } else if (!o.paths.isEmpty()) {
-        o.mode = CliOptions::Mode::Files;
-    } else {
-        o.error = QStringLiteral("no input given");
-    }
+    return false;
+}
+
+CliOptions invalid(const QString& error) {
+    CliOptions o;
+    o.error = error;
     return o;
 }
 
-QString usageText() {
-    return QStringLiteral(
-        "Usage: tessaloom-extract [--comma] PATH...\n"
-        "       tessaloom-extract [--comma] -\n"
-        "Prints the e-mail addresses found in the spreadsheet files, in order, each once,\n"
-        "one per line (or one comma-delimited line with --comma). With \"-\", scans the\n"
-        "UTF-8 text read from standard input instead.\n"
-        "Exit status: 0 all read, 1 some file failed, 2 wrong usage, 3 office suite missing.\n");
+// The first of options that is set, as the user would write it; empty when none is.
+QString firstSet(const QCommandLineParser& p, const QStringList& options) {
+    for (const QString& name : options) {
+        if (p.isSet(name)) {
+            return QStringLiteral("--") + name;
+        }
+    }
+    return QString();
+}
+
+}  // namespace
+
+CliOptions parseArguments(const QStringList& args) {
+    QCommandLineParser p;
+    defineOptions(p);
+    if (!p.parse(QStringList{QStringLiteral("tessaloom-extract")} + args)) {
+        return invalid(p.errorText());
+    }
+    CliOptions o;
+    if (p.isSet(kHelp)) {
+        o.mode = CliOptions::Mode::Help;
+        return o;
+    }
+    if (p.isSet(kVersion)) {
+        o.mode = CliOptions::Mode::Version;
+        return o;
+    }
+
+    const QStringList formats = p.values(kFormat);
+    if (formats.size() > 1) {
+        return invalid(QStringLiteral("--format given more than once"));
+    }
+    if (!formats.isEmpty() && !parseFormat(formats.front(), o.format)) {
+        return invalid(QStringLiteral("unknown format '%1' (lines, comma, csv or jsonl)")
+                           .arg(formats.front()));
+    }
+    if (p.isSet(kComma)) {
+        if (!formats.isEmpty() && o.format != Format::Comma) {
+            return invalid(
+                QStringLiteral("--comma cannot be combined with --format %1").arg(formats.front()));
+        }
+        o.format = Format::Comma;
+    }
+    if (p.isSet(kExt)) {
+        o.extensions = p.values(kExt);
+        for (const QString& ext : std::as_const(o.extensions)) {
+            if (ext.isEmpty()) {
+                return invalid(QStringLiteral("empty extension"));
+            }
+        }
+    }
+    o.filesFrom = p.values(kFilesFrom);
+    if (o.filesFrom.count(QStringLiteral("-")) > 1) {
+        return invalid(QStringLiteral("standard input can be read only once"));
+    }
+    if (o.filesFrom.contains(QString())) {
+        return invalid(QStringLiteral("empty list name"));
+    }
+    o.nullSeparated = p.isSet(kNull);
+    o.stats = p.isSet(kStats);
+    if (p.isSet(kShard)) {
+        const QStringList shards = p.values(kShard);
+        if (shards.size() > 1 || !parseShard(shards.front(), o.shard)) {
+            return invalid(QStringLiteral("--shard wants K/N with 1 <= K <= N, not '%1'")
+                               .arg(shards.join(QLatin1Char(' '))));
+        }
+    }
+    o.paths = p.positionalArguments();
+    if (o.paths.contains(QString())) {
+        return invalid(QStringLiteral("empty file name"));
+    }
+
+    if (p.isSet(kMerge)) {
+        const QString other = firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats});
+        if (!other.isEmpty()) {
+            return invalid(other + QStringLiteral(" cannot be combined with --merge"));
+        }
+        if (o.paths.isEmpty()) {
+            return invalid(
+                QStringLiteral("--merge needs the files to merge (- for standard "
+                               "input)"));
+        }
+        if (o.paths.count(QStringLiteral("-")) > 1) {
+            return invalid(QStringLiteral("standard input can be read only once"));
+        }
+        o.mode = CliOptions::Mode::Merge;
+        return o;
+    }
+
+    if (o.paths.contains(QStringLiteral("-"))) {
+        if (o.paths.size() > 1 || !o.filesFrom.isEmpty()) {
+            return invalid(QStringLiteral("\"-\" cannot be combined with file names"));
+        }
+        const QString other = firstSet(p, {kListFiles, kExt, kNull, kShard, kStats});
+        if (!other.isEmpty()) {
+            return invalid(other + QStringLiteral(" cannot be combined with \"-\""));
+        }
+        if (o.wantsPlaces()) {
+            return invalid(
+                QStringLiteral("standard input has no sheets or cells: use --format "
+                               "lines or comma with \"-\""));
+        }
+        o.mode = CliOptions::Mode::Stdin;
+        return o;
+    }
+
+    if (o.paths.isEmpty() && o.filesFrom.isEmpty()) {
+        return invalid(QStringLiteral("no input given"));
+    }
+    if (o.nullSeparated && o.filesFrom.isEmpty() && !p.isSet(kListFiles)) {
+        return invalid(QStringLiteral("--null needs --files-from or --list-files"));
+    }
+    if (p.isSet(kListFiles)) {
+        const QString other = firstSet(p, {kFormat, kComma, kStats});
+        if (!other.isEmpty()) {
+            return invalid(other + QStringLiteral(" cannot be combined with --list-files"));
+        }
+        o.mode = CliOptions::Mode::ListFiles;
+        return o;
+    }
+    o.mode = CliOptions::Mode::Files;
+    return o;
+}
+
+QString helpText() {
+    QCommandLineParser p;
+    defineOptions(p);
+    // The parser's own text starts with a usage line naming the program as it was started;
+    // ours names it plainly, with every form.
+    QString generated = p.helpText();
+    const qsizetype options = generated.indexOf(QStringLiteral("Options:"));
+    generated = generated.mid(options < 0 ? 0 : options);
+    return QString::fromLatin1(kUsageLines) + QLatin1Char('\n') +
+           QString::fromLatin1(kDescription) + QLatin1Char('\n') + generated +
+           QString::fromLatin1(kMoreHelp);
+}
+
+QString usageHint() {
+    return QString::fromLatin1(kUsageLines) +
+           QStringLiteral("Try 'tessaloom-extract --help' for more information.\n");
+}
+
+QString versionText() {
+    return QStringLiteral("tessaloom-extract %1\n").arg(QStringLiteral(TESSALOOM_VERSION));
 }
 
 }  // namespace tsl::cli

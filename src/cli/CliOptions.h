@@ -6,20 +6,46 @@
 // Command-line arguments of tessaloom-extract.
 namespace tsl::cli {
 
-// Exit statuses.
-enum ExitCode : int { kOk = 0, kSomeFileFailed = 1, kUsage = 2, kSuiteMissing = 3 };
-
-struct CliOptions {
-    enum class Mode { Stdin, Files, Help, Invalid };
-    Mode mode = Mode::Invalid;
-    bool comma = false;  // one comma-delimited line instead of one address per line
-    QStringList paths;   // Mode::Files, in the order given
-    QString error;       // Mode::Invalid: what is wrong
+// Exit statuses. A run ended by signal n exits with 128 + n.
+enum ExitCode : int {
+    kOk = 0,
+    kSomeFileFailed = 1,
+    kUsage = 2,
+    kSuiteMissing = 3,
+    kWriteFailed = 4,
 };
 
-// args without the program name. "-" reads stdin and stands alone; "--" ends the options.
+enum class Format { Lines, Comma, Csv, Jsonl };
+
+// Shard index of count: the files at positions p with (p - 1) mod count = index - 1.
+struct Shard {
+    int index = 1;
+    int count = 1;
+    bool takes(int position) const { return (position - 1) % count == index - 1; }
+};
+
+struct CliOptions {
+    enum class Mode { Stdin, Files, Merge, ListFiles, Help, Version, Invalid };
+    Mode mode = Mode::Invalid;
+    Format format = Format::Lines;
+    QStringList paths;           // Files, ListFiles: as given; Merge: the record files ("-": stdin)
+    QStringList filesFrom;       // lists of paths ("-": stdin), read after paths
+    bool nullSeparated = false;  // lists separated by NUL bytes
+    QStringList extensions{QStringLiteral("ods")};  // of the files a folder gives
+    bool stats = false;
+    Shard shard;
+    QString error;  // Mode::Invalid: what is wrong
+
+    bool wantsPlaces() const { return format == Format::Csv || format == Format::Jsonl; }
+};
+
+// args without the program name.
 CliOptions parseArguments(const QStringList& args);
 
-QString usageText();
+// The whole --help text (also the source of the manual page).
+QString helpText();
+// The short reminder printed after a usage error.
+QString usageHint();
+QString versionText();
 
 }  // namespace tsl::cli

@@ -1,9 +1,12 @@
 #include "cli/FileMode.h"
 
 #include "cli/FileRun.h"
+#include "cli/InputList.h"
+#include "common/ErrorReport.h"
 #include "sheets/IsInstalled.h"
 #include "sheets/SuiteFactory.h"
-#include "sheets/SuiteSignals.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,22 +15,114 @@
 
 namespace tsl::cli {
 
-int runFileMode(const CliOptions& options) {
-    // Interrupted or terminated: our suite goes down with us.
-    installSuiteSignalHandlers();
-    // No more suites than files: each start costs more than a file.
-    const auto suites =
-        createSuitePool(std::min(suiteCountSetting(), std::max(1, int(options.paths.size()))));
-    if (!CheckOfficeSuites(*suites)) {
+namespace {
+
+void complain(const QString& text) {
+    std::fprintf(stderr, "tessaloom-extract: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// Error reports of the run: not once we are being stopped (a call cut short by ending the
+// suite is no fault of the file), and never through the progress line.
+class RunReporter final : public ErrorReporter {
+public:
+    RunReporter(Interruption& interruption, RunMonitor& monitor)
+        : inner_(errorReporter()), interruption_(interruption), monitor_(monitor) {
+        setErrorReporter(this);
+    }
+    ~RunReporter() override { setErrorReporter(&inner_); }
+    RunReporter(const RunReporter&) = delete;
+    RunReporter& operator=(const RunReporter&) = delete;
+
+    void report(const ErrorReport& r) override {
+        if (interruption_.requested()) {
+            return;
+        }
+        monitor_.clearLine();
+        inner_.report(r);
+    }
+
+private:
+    ErrorReporter& inner_;
+    Interruption& interruption_;
+    RunMonitor& monitor_;
+};
+
+int listFiles(const QStringList& files, const CliOptions& options, Output& output) {
+    const char end = options.nullSeparated ? '\0' : '\n';
+    for (const int p : shardPositions(static_cast<int>(files.size()), options.shard)) {
+        if (!output.write(QFile::encodeName(files.at(p - 1)) + end)) {
+            return kWriteFailed;
+        }
+    }
+    return kOk;
+}
+
+int extract(const QStringList& files, const CliOptions& options, Output& output,
+            Interruption& interruption) {
+    const std::unique_ptr<RecordWriter> writer = makeRecordWriter(options.format, output);
+    // The progress line only for a person watching the terminal.
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    RunMonitor monitor(options.stats ? stderr : nullptr,
+                       terminal ? std::make_unique<Progress>(stderr) : nullptr);
+    if (terminal && ::isatty(STDOUT_FILENO) == 1) {
+        output.setBeforeWrite([&monitor] { monitor.clearLine(); });
+    }
+    FileRunSetup setup;
+    setup.files = files;
+    setup.shard = options.shard;
+    setup.writer = writer.get();
+    setup.output = &output;
+    setup.monitor = &monitor;
+    setup.stop = &interruption.flag();
+    if (shardPositions(static_cast<int>(files.size()), options.shard).isEmpty()) {
+        // Nothing to read here: no suite to start.
+        writer->begin();
+        writer->end();
+        return output.failed() ? kWriteFailed : kOk;
+    }
+    // No more suites than files: each start costs more than a small file.
+    const int toRead =
+        static_cast<int>(shardPositions(static_cast<int>(files.size()), options.shard).size());
+    const auto suites = createSuitePool(std::min(suiteCountSetting(), toRead));
+    interruption.setSuiteStarting(true);
+    const bool started = CheckOfficeSuites(*suites);
+    interruption.setSuiteStarting(false);
+    if (!started) {
         suites->shutdown();
-        std::fprintf(stderr, "%s\n", officeSuiteMissingMessage().toUtf8().constData());
+        if (!interruption.requested()) {
+            std::fprintf(stderr, "%s\n", officeSuiteMissingMessage().toUtf8().constData());
+        }
         return kSuiteMissing;
     }
-    // Progress only for a person watching the terminal.
-    std::FILE* progress = ::isatty(STDERR_FILENO) == 1 ? stderr : nullptr;
-    const int status = runFiles(options, *suites, stdout, progress);
+    int status = kOk;
+    {
+        RunReporter reporter(interruption, monitor);
+        status = runFiles(setup, *suites);
+    }
+    output.setBeforeWrite({});
     suites->shutdown();
     return status;
+}
+
+}  // namespace
+
+int runFileMode(const CliOptions& options, Output& output, Interruption& interruption) {
+    const InputList list = buildInputList(options, &interruption.flag(), interruption.wakeFd());
+    if (list.stopped) {
+        return kOk;
+    }
+    if (!list.error.isEmpty()) {
+        complain(list.error);
+        return kUsage;
+    }
+    if (options.mode == CliOptions::Mode::ListFiles) {
+        return listFiles(list.files, options, output);
+    }
+    if (list.files.isEmpty()) {
+        complain(QStringLiteral("no files to read"));
+    }
+    return extract(list.files, options, output, interruption);
 }
 
 }  // namespace tsl::cli

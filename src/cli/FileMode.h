@@ -1,10 +1,13 @@
 #pragma once
 
 #include "cli/CliOptions.h"
+#include "cli/Interruption.h"
+#include "cli/Output.h"
 
 namespace tsl::cli {
 
-// Runs the extraction over options.paths through the office suite.
-int runFileMode(const CliOptions& options);
+// Files and ListFiles: builds the whole list of files, then lists the shard's part or runs
+// the extraction over it through our own suite, shut down before returning.
+int runFileMode(const CliOptions& options, Output& output, Interruption& interruption);
 
 }  // namespace tsl::cli

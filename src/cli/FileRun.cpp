@@ -1,65 +1,93 @@
 #include "cli/FileRun.h"
 
-#include "cli/Output.h"
-#include "extraction/ExtractionRun.h"
-
 namespace tsl::cli {
 
 namespace {
 
-// The run's host on a terminal: the file list is the arguments, the results are printed.
+// The run's host on a terminal: the file list is the shard's part of the whole list, each
+// kept address is written at once, with the file's position in the whole list.
 class CliRunHost final : public RunHost {
 public:
-    CliRunHost(const QStringList& paths, std::FILE* progress, const std::atomic<bool>* stop)
-        : paths_(paths), progress_(progress), stop_(stop) {}
+    explicit CliRunHost(const FileRunSetup& setup)
+        : setup_(setup), positions_(shardPositions(setup.files.size(), setup.shard)) {}
 
-    int FileCount() override { return static_cast<int>(paths_.size()); }
-    QString FileAt(int i) override { return paths_.at(i - 1); }
-    void clearResults() override { results_.clear(); }
-    void appendResult(const QString& address) override { results_.append(address); }
-    void setBusy(bool) override {}
-    void showMessage(const QString&) override {}
-    bool ending() const override { return stop_ && stop_->load(); }
-    void fileStarted(int i, int n, const QString& path) override {
-        if (progress_) {
-            std::fprintf(progress_, "file %d of %d: %s\n", i, n, path.toUtf8().constData());
-            std::fflush(progress_);
+    int FileCount() override { return static_cast<int>(positions_.size()); }
+    QString FileAt(int i) override { return setup_.files.at(positions_.at(i - 1) - 1); }
+    void clearResults() override {}
+    void appendResult(const QString& address) override { appendResultAt(address, FoundAt{}); }
+    void appendResultAt(const QString& address, const FoundAt& where) override {
+        FoundAt whole = where;
+        whole.file = wholePosition(where.file);
+        setup_.writer->record(address, whole);
+        if (setup_.monitor) {
+            setup_.monitor->addressWritten();
         }
     }
-    const QStringList& results() const { return results_; }
+    void setBusy(bool) override {}
+    void showMessage(const QString&) override {}
+    bool ending() const override {
+        return setup_.output->failed() || (setup_.stop && setup_.stop->load());
+    }
+    void fileFinished(const FileSummary& summary) override {
+        if (setup_.monitor && !ending()) {
+            FileSummary whole = summary;
+            whole.file = wholePosition(summary.file);
+            setup_.monitor->fileFinished(whole, static_cast<int>(setup_.files.size()));
+        }
+    }
 
 private:
-    const QStringList& paths_;
-    std::FILE* progress_;
-    const std::atomic<bool>* stop_;
-    QStringList results_;
+    int wholePosition(int i) const {
+        return i >= 1 && i <= positions_.size() ? positions_.at(i - 1) : i;
+    }
+
+    const FileRunSetup& setup_;
+    QList<int> positions_;
 };
 
 }  // namespace
 
+QList<int> shardPositions(int count, const Shard& shard) {
+    QList<int> positions;
+    for (int p = shard.index; p <= count; p += shard.count) {
+        positions.append(p);
+    }
+    return positions;
+}
+
 namespace {
 
-int runWith(ExtractionRun& run, const CliOptions& options, std::FILE* out, std::FILE* progress,
-            const std::atomic<bool>* stop) {
-    CliRunHost host(options.paths, progress, stop);
-    run.start(host);
-    printResults(host.results(), options.comma, out);
+int runWith(ExtractionRun& run, const FileRunSetup& setup) {
+    CliRunHost host(setup);
+    setup.writer->begin();
+    if (setup.monitor) {
+        setup.monitor->runStarted(host.FileCount());
+    }
+    if (host.FileCount() > 0) {
+        run.start(host);
+    }
+    setup.writer->end();
+    const bool stopped = setup.stop && setup.stop->load();
+    if (setup.monitor) {
+        setup.monitor->runEnded(stopped || setup.output->failed());
+    }
+    if (setup.output->failed()) {
+        return kWriteFailed;
+    }
     return run.failedFiles() > 0 ? kSomeFileFailed : kOk;
 }
 
 }  // namespace
 
-int runFiles(const CliOptions& options, OfficeSuite& suite, std::FILE* out, std::FILE* progress,
-             const std::atomic<bool>* stop) {
+int runFiles(const FileRunSetup& setup, OfficeSuite& suite) {
     ExtractionRun run(suite);
-    return runWith(run, options, out, progress, stop);
+    return runWith(run, setup);
 }
 
-int runFiles(const CliOptions& options, SuitePool& suites, std::FILE* out, std::FILE* progress,
-             const std::atomic<bool>* stop) {
+int runFiles(const FileRunSetup& setup, SuitePool& suites) {
     ExtractionRun run(suites);
     run.suitesEndAfterRun();
-    return runWith(run, options, out, progress, stop);
+    return runWith(run, setup);
 }
 
 }  // namespace tsl::cli

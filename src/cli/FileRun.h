@@ -1,23 +1,35 @@
 #pragma once
 
 #include "cli/CliOptions.h"
+#include "cli/RecordWriter.h"
+#include "cli/RunMonitor.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuitePool.h"
 
 #include <atomic>
-#include <cstdio>
 
 namespace tsl::cli {
 
-// Runs the extraction over options.paths in order with the given suite and prints the
-// results on out. Error reports go to the process-wide reporter (stderr by default).
-// progress, when given, gets "file i of n" lines. A set stop flag ends the run at once.
-// Returns kOk when every file was read, kSomeFileFailed otherwise.
-int runFiles(const CliOptions& options, OfficeSuite& suite, std::FILE* out,
-             std::FILE* progress = nullptr, const std::atomic<bool>* stop = nullptr);
-// The same with the suites of the pool reading side by side; they are ended afterwards by the
-// caller, so the last documents are left open.
-int runFiles(const CliOptions& options, SuitePool& suites, std::FILE* out,
-             std::FILE* progress = nullptr, const std::atomic<bool>* stop = nullptr);
+struct FileRunSetup {
+    QStringList files;  // the whole list, in order
+    Shard shard;        // the part of it this run reads
+    RecordWriter* writer = nullptr;
+    Output* output = nullptr;                 // the writer's, to see a failed write
+    RunMonitor* monitor = nullptr;            // optional
+    const std::atomic<bool>* stop = nullptr;  // optional: set ends the run between steps
+};
+
+// Runs the extraction over the shard's files in order with the given suite, writing each
+// kept address as soon as it is known, with the positions of the whole list. Error
+// reports go to the process-wide reporter (stderr by default).
+// Returns kOk when every file was read, kSomeFileFailed when some was not, kWriteFailed
+// when the output failed (the run ends there). A stopped run returns what it had so far.
+int runFiles(const FileRunSetup& setup, OfficeSuite& suite);
+// The same with the suites of the pool reading side by side. The caller ends them right
+// after the run, so the last documents are left open.
+int runFiles(const FileRunSetup& setup, SuitePool& suites);
+
+// Positions (from 1) in a whole list of `count` files that shard reads.
+QList<int> shardPositions(int count, const Shard& shard);
 
 }  // namespace tsl::cli

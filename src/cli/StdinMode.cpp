@@ -1,35 +1,48 @@
 #include "cli/StdinMode.h"
 
-#include "cli/Output.h"
+#include "cli/ReadInput.h"
 #include "extraction/ExtractEmails.h"
 
-#include <QByteArray>
-
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace tsl::cli {
 
 namespace {
 
-QByteArray readAll(std::FILE* in) {
-    QByteArray data;
-    char buffer[1 << 16];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        data.append(buffer, static_cast<qsizetype>(got));
-    }
-    return data;
-}
+struct Stopped {};
 
 }  // namespace
 
-int runStdinMode(const CliOptions& options) {
-    const QString text = QString::fromUtf8(readAll(stdin));
+int runStdinMode(RecordWriter& writer, Output& output, const std::atomic<bool>* stop, int wakeFd) {
+    const InputText in = readAllFrom(STDIN_FILENO, wakeFd);
+    if (in.stopped) {
+        return kOk;
+    }
+    if (!in.error.isEmpty()) {
+        std::fprintf(stderr, "tessaloom-extract: cannot read standard input: %s\n",
+                     in.error.toUtf8().constData());
+        return kSomeFileFailed;
+    }
+    const QString text = QString::fromUtf8(in.bytes);
+    QStringList found;
     renewSeenAddresses();
-    const QStringList found = ExtractEmailToArray(text);
+    try {
+        found = ExtractEmailToArray(text, [stop] {
+            if (stop && stop->load()) {
+                throw Stopped{};
+            }
+        });
+    } catch (const Stopped&) {
+    }
     renewSeenAddresses();
-    printResults(found, options.comma, stdout);
-    return kOk;
+    writer.begin();
+    for (const QString& address : found) {
+        writer.record(address, FoundAt{});
+    }
+    writer.end();
+    return output.failed() ? kWriteFailed : kOk;
 }
 
 }  // namespace tsl::cli

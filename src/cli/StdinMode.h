@@ -1,10 +1,15 @@
 #pragma once
 
-#include "cli/CliOptions.h"
+#include "cli/RecordWriter.h"
+
+#include <atomic>
 
 namespace tsl::cli {
 
-// Scans all of standard input as one cell text in a run of its own and prints the addresses.
-int runStdinMode(const CliOptions& options);
+// Scans all of standard input as one cell text in a run of its own and writes the
+// addresses. stop and wakeFd end the reading and the scan early.
+// Returns kOk, kSomeFileFailed when standard input cannot be read, or kWriteFailed.
+int runStdinMode(RecordWriter& writer, Output& output, const std::atomic<bool>* stop = nullptr,
+                 int wakeFd = -1);
 
 }  // namespace tsl::cli

@@ -92,6 +92,10 @@ void setScannerStepHook(ScannerStepHook hook) {
 }
 }  // namespace detail
 
+QString SeenKey(const QString& address) {
+    return asciiLower(address);
+}
+
 SeenAddresses& seenAddresses() {
     return seenStorage();
 }

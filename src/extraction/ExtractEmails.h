@@ -25,6 +25,9 @@ private:
     QSet<QString> keys_;
 };
 
+// The key an address is kept under: A to Z lowered, nothing else changed.
+QString SeenKey(const QString& address);
+
 // The module-level set that the scanner and the extraction run share.
 SeenAddresses& seenAddresses();
 // Replaces it by a new, empty set.

@@ -137,7 +137,13 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
         if (sink.closeWhenDone()) {
             file.document->close();
         }
+        // Read only in part is not read: the file is reported, what it gave stays.
+        line = 122;
+        const QString problem = file.document->readProblem();
         file.document.reset();
+        if (!problem.isEmpty()) {
+            throw ReadFailure(line, problem);
+        }
     } catch (const ReadStopped&) {
         file.closeQuietly();
         throw;

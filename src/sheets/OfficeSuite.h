@@ -42,6 +42,9 @@ public:
     virtual std::unique_ptr<Sheet> sheet(int32_t index) = 0;
     // Discards the document unsaved.
     virtual void close() = 0;
+    // After reading: empty when the suite read the file whole, else what it could not read
+    // (a damaged file it repaired or read only in part).
+    virtual QString readProblem() { return {}; }
 };
 
 class Desktop {

@@ -50,8 +50,8 @@ QString SuiteProcess::pipeSocketPath(const QString& pipeName) {
         .arg(pipeName);
 }
 
-void SuiteProcess::start(const QString& binary, const QString& profileDir,
-                         const QString& pipeName) {
+void SuiteProcess::start(const QString& binary, const QString& profileDir, const QString& pipeName,
+                         const QStringList& moreArguments) {
     kill();
     pipeName_ = pipeName;
     QFile::remove(pipeSocketPath(pipeName));
@@ -68,6 +68,9 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir,
         "--nolockcheck",
         "--accept=pipe,name=" + pipeName.toStdString() + ";urp;StarOffice.ComponentContext",
     };
+    for (const QString& more : moreArguments) {
+        args.push_back(more.toStdString());
+    }
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());

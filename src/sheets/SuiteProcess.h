@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -14,9 +15,10 @@ public:
     SuiteProcess(const SuiteProcess&) = delete;
     SuiteProcess& operator=(const SuiteProcess&) = delete;
 
-    // Starts binary listening on pipeName with the profile folder profileDir.
-    // Throws SuiteError when it cannot be started.
-    void start(const QString& binary, const QString& profileDir, const QString& pipeName);
+    // Starts binary listening on pipeName with the profile folder profileDir, and any
+    // further arguments. Throws SuiteError when it cannot be started.
+    void start(const QString& binary, const QString& profileDir, const QString& pipeName,
+               const QStringList& moreArguments = {});
 
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }

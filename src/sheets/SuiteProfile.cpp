@@ -4,8 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QList>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <mutex>
 
 namespace tsl {
 
@@ -41,30 +45,42 @@ SuiteProfile::SuiteProfile() {
 SuiteProfile::~SuiteProfile() = default;
 
 void SuiteProfile::markVersionSeen(const QString& programFolder) {
-    // The profile's own file first: it is small, and once marked there is nothing to do.
-    // The installed version sits in a large file that costs a noticeable time to search.
     QFile modifications(folder_ + QStringLiteral("/user/registrymodifications.xcu"));
     if (!modifications.open(QIODevice::ReadOnly)) {
         return;  // not made yet: the first start makes it
     }
     QByteArray xml = modifications.readAll();
     modifications.close();
-    const QByteArray end = "</oor:items>";
-    const qsizetype at = xml.lastIndexOf(end);
-    if (xml.contains("\"ooSetupLastVersion\"") || at < 0) {
+    const QByteArray version = cachedInstalledVersion(programFolder);
+    const QByteArray prop = "<prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\">";
+    if (version.isEmpty() || xml.contains(prop + "<value>" + version + "</value>")) {
         return;
     }
-    const QByteArray version = installedVersion(programFolder);
-    if (version.isEmpty()) {
+    // The suite writes one item per line; a mark of an older suite goes.
+    QList<QByteArray> lines = xml.split('\n');
+    lines.removeIf([&](const QByteArray& line) { return line.contains(prop); });
+    xml = lines.join('\n');
+    const qsizetype at = xml.lastIndexOf("</oor:items>");
+    if (at < 0) {
         return;
     }
-    xml.insert(at,
-               "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
-               "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>" +
-                   version + "</value></prop></item>\n");
+    xml.insert(at, "<item oor:path=\"/org.openoffice.Setup/Product\">" + prop + "<value>" +
+                       version + "</value></prop></item>\n");
     if (modifications.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         modifications.write(xml);
     }
+}
+
+QByteArray SuiteProfile::cachedInstalledVersion(const QString& programFolder) {
+    // The registry is large: read once per program folder.
+    static std::mutex mutex;
+    static QHash<QString, QByteArray> versions;
+    std::lock_guard lock(mutex);
+    auto it = versions.find(programFolder);
+    if (it == versions.end()) {
+        it = versions.insert(programFolder, installedVersion(programFolder));
+    }
+    return *it;
 }
 
 QByteArray SuiteProfile::installedVersion(const QString& programFolder) {
@@ -73,7 +89,9 @@ QByteArray SuiteProfile::installedVersion(const QString& programFolder) {
         return {};
     }
     const QByteArray xcd = main.readAll();
-    const QByteArray key = "name=\"ooSetupVersion\"";
+    // The value sits in the data part, "<prop oor:name="ooSetupVersion">"; the schema part
+    // declares the same name earlier with its type and no value.
+    const QByteArray key = "<prop oor:name=\"ooSetupVersion\">";
     const qsizetype at = xcd.indexOf(key);
     if (at < 0) {
         return {};

@@ -29,10 +29,11 @@ public:
 
     // The folder all profiles live in.
     static QString baseFolder();
+    // The installed suite's version ("7.4") from its registry, empty when it cannot tell.
+    static QByteArray installedVersion(const QString& programFolder);
 
 private:
-    // The installed suite's version from its registry, empty when it cannot tell.
-    static QByteArray installedVersion(const QString& programFolder);
+    static QByteArray cachedInstalledVersion(const QString& programFolder);
 
     QString folder_;
     std::unique_ptr<QLockFile> lock_;

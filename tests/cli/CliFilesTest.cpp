@@ -1,55 +1,32 @@
 // tessaloom-extract over real workbooks through the real suite.
-#include "extraction/ExtractEmails.h"
 #include "sheets/IsInstalled.h"
 #include "support/FixtureAddresses.h"
 #include "support/QtPrinters.h"
-#include "support/SuiteProcesses.h"
+#include "support/TempTree.h"
 
-#include <QByteArray>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "ToolProcess.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 namespace {
 
-QString fixture(const char* name) {
-    return qEnvironmentVariable("TESSALOOM_TEST_DATA") + QStringLiteral("/sheets/") +
-           QString::fromUtf8(name);
-}
+using tsl::test::fixture;
+using tsl::test::Outcome;
+using tsl::test::runTool;
 
-QString tool() {
-    return qEnvironmentVariable("TESSALOOM_BIN_DIR") + "/tessaloom-extract";
-}
-
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Outcome runTool(const QStringList& args,
-                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(tool(), args);
-    EXPECT_TRUE(p.waitForStarted(30000));
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(300000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+QString copyTo(const QTemporaryDir& dir, const char* fixtureName, const QString& name) {
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(QFile::copy(fixture(fixtureName), path));
+    return path;
 }
 
 TEST(CliFiles, AddressesInFileOrderAndEachFailingFileReportedOnce) {
     QTemporaryDir dir;
-    const QString awkward = dir.filePath(QStringLiteral("Mail list #2 50% Ærø.ods"));
-    ASSERT_TRUE(QFile::copy(fixture("small.ods"), awkward));
+    const QString awkward = copyTo(dir, "small.ods", QStringLiteral("Mail list #2 50% Ærø.ods"));
     const QString truncated = dir.filePath(QStringLiteral("truncated.xlsx"));
     {
         QFile in(fixture("book.xlsx"));
@@ -113,45 +90,163 @@ TEST(CliFiles, CommaLineAndSuccessWhenEveryFileWasRead) {
 TEST(CliFiles, MissingSuiteExitsWithThreeAndTheMessage) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TESSALOOM_SOFFICE", "/nonexistent/program/soffice.bin");
-    const Outcome r = runTool({fixture("small.ods")}, env);
+    const Outcome r = runTool({fixture("small.ods")}, {}, env);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(QString::fromUtf8(r.err), tsl::officeSuiteMissingMessage() + '\n');
 }
 
-class CliSignal : public ::testing::TestWithParam<int> {};
-
-TEST_P(CliSignal, InterruptedToolTakesItsSuiteDown) {
-    QTemporaryDir dir;
-    QStringList files;
-    for (int i = 0; i < 200; ++i) {
-        const QString copy = dir.filePath(QStringLiteral("book%1.ods").arg(i));
-        ASSERT_TRUE(QFile::copy(fixture("book.ods"), copy));
-        files << copy;
-    }
-    QProcess p;
-    p.start(tool(), files);
-    ASSERT_TRUE(p.waitForStarted(30000));
-    const pid_t toolPid = static_cast<pid_t>(p.processId());
-    QDeadlineTimer deadline(120000);
-    while (tsl::test::ourSuiteProcesses(toolPid).empty() && !deadline.hasExpired() &&
-           p.state() == QProcess::Running) {
-        QThread::msleep(50);
-    }
-    const auto suites = tsl::test::ourSuiteProcesses(toolPid);
-    ASSERT_FALSE(suites.empty()) << "the tool never started its suite";
-    ::kill(toolPid, GetParam());
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
-    QDeadlineTimer gone(10000);
-    while (!tsl::test::ourSuiteProcesses(toolPid).empty() && !gone.hasExpired()) {
-        QThread::msleep(50);
-    }
-    EXPECT_TRUE(tsl::test::ourSuiteProcesses(toolPid).empty());
+// places.ods: sheets named so that they need quoting or are not ASCII, columns past Z, two
+// addresses in one cell, and Mia met again as mia on a later sheet.
+QByteArray expectedPlacesCsv(const QString& placesPath) {
+    QString quoted = placesPath;
+    quoted.replace("\"", "\"\"");
+    const QByteArray p = ("\"" + quoted + "\"").toUtf8();
+    const QByteArray b = fixture("book.ods").toUtf8();
+    return "address,file,path,sheet,sheet_name,cell,row,column\r\n"
+           "zoe@example.com,1," +
+           p +
+           ",1,\"Q1, \"\"draft\"\"\",B2,2,2\r\n"
+           "a1@example.org,1," +
+           p +
+           ",1,\"Q1, \"\"draft\"\"\",D4,4,4\r\n"
+           "b1@example.org,1," +
+           p +
+           ",1,\"Q1, \"\"draft\"\"\",D4,4,4\r\n"
+           "Mia@Example.net,1," +
+           p +
+           ",2,Kontakte \xc3\x86r\xc3\xb8,A1,1,1\r\n"
+           "z@example.net,1," +
+           p +
+           ",2,Kontakte \xc3\x86r\xc3\xb8,Z1,1,26\r\n"
+           "aa@example.com,1," +
+           p +
+           ",3,Wide,AA1,1,27\r\n"
+           "az@example.com,1," +
+           p +
+           ",3,Wide,AZ2,2,52\r\n"
+           "ba@example.com,1," +
+           p +
+           ",3,Wide,BA7,7,53\r\n"
+           "Last@Corner.example,2," +
+           b +
+           ",1,Area,C5,5,3\r\n"
+           "d10@sparse.example,2," +
+           b +
+           ",2,Sparse,D10,10,4\r\n"
+           "first@one.example,2," +
+           b +
+           ",3,Mixed,A1,1,1\r\n"
+           "second@two.example,2," +
+           b +
+           ",3,Mixed,A1,1,1\r\n"
+           "made@formula.example,2," +
+           b +
+           ",3,Mixed,C1,1,3\r\n"
+           "ann@example.com,2," +
+           b +
+           ",3,Mixed,A2,2,1\r\n"
+           "Bob@Example.org,2," +
+           b + ",3,Mixed,A2,2,1\r\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliSignal, ::testing::Values(SIGINT, SIGTERM), [](const auto& p) {
-    return std::string(p.param == SIGINT ? "SIGINT" : "SIGTERM");
-});
+TEST(CliFiles, CsvAndJsonlTellWhereEachAddressWasFirstFound) {
+    QTemporaryDir dir;
+    const QString places = copyTo(dir, "places.ods", QStringLiteral("Mail \"list\", Ærø.ods"));
+    const QStringList files{places, fixture("book.ods")};
+
+    const Outcome csv = runTool(QStringList{"--format", "csv"} + files);
+    EXPECT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    const QByteArray expected = expectedPlacesCsv(places);
+    EXPECT_EQ(csv.out, expected);
+
+    // jsonl: the same records, field by field.
+    const Outcome jsonl = runTool(QStringList{"--format", "jsonl"} + files);
+    EXPECT_EQ(jsonl.exitCode, 0) << jsonl.err.toStdString();
+    const QList<QByteArray> csvLines = expected.split('\n');
+    const QList<QByteArray> jsonLines = jsonl.out.split('\n');
+    ASSERT_EQ(jsonLines.size(), csvLines.size() - 1);  // no header
+    for (qsizetype i = 0; i + 1 < jsonLines.size(); ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(jsonLines[i]).object();
+        const QString row = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
+                                .arg(o.value("address").toString())
+                                .arg(o.value("file").toInt())
+                                .arg(o.value("path").toString())
+                                .arg(o.value("sheet").toInt())
+                                .arg(o.value("sheet_name").toString())
+                                .arg(o.value("cell").toString())
+                                .arg(o.value("row").toInt())
+                                .arg(o.value("column").toInt());
+        // The csv line without its quoting, for comparison.
+        QString plain = QString::fromUtf8(csvLines[i + 1]).trimmed();
+        plain.replace("\"\"", "\x01").remove('"').replace("\x01", "\"");
+        EXPECT_EQ(row, plain);
+    }
+
+    // lines: the same addresses in the same order.
+    const Outcome lines = runTool(files);
+    QStringList fromCsv;
+    for (qsizetype i = 1; i + 1 < csvLines.size(); ++i) {
+        fromCsv << QString::fromUtf8(csvLines[i].left(csvLines[i].indexOf(',')));
+    }
+    EXPECT_EQ(QString::fromUtf8(lines.out), fromCsv.join('\n') + '\n');
+}
+
+TEST(CliFiles, FoldersAndListsMakeOneListWithItsPositions) {
+    tsl::test::TempTree tree;
+    tree.folder("in/sub");
+    tree.folder("in/other");
+    ASSERT_TRUE(QFile::copy(fixture("places.ods"), tree.path("in/places.ods")));
+    ASSERT_TRUE(QFile::copy(fixture("book.xlsx"), tree.path("in/sub/book.xlsx")));
+    ASSERT_TRUE(QFile::copy(fixture("small.ods"), tree.path("in/sub/~small.ods")));
+    ASSERT_TRUE(QFile::copy(fixture("small.ods"), tree.path("in/other/.small.ods")));
+    ASSERT_TRUE(QFile::copy(fixture("book.ods"), tree.path("in/other/book.ods.txt")));
+
+    const Outcome r = runTool({"--format", "jsonl", "--ext", "ods", "--ext", "XLSX", "--stats",
+                               "--null", "--files-from", "-", tree.path("in")},
+                              (tree.path("gone.ods") + '\0' + fixture("small.ods")).toUtf8());
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    QList<std::pair<int, QString>> seen;  // file position and path of each record
+    for (const QByteArray& line : r.out.split('\n')) {
+        if (!line.isEmpty()) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            seen.append({o.value("file").toInt(), o.value("path").toString()});
+        }
+    }
+    ASSERT_FALSE(seen.isEmpty());
+    // places.ods (1), book.xlsx one level down (2), gone.ods fails (3), small.ods (4) whose
+    // one address book.xlsx already gave.
+    EXPECT_EQ(seen.front(), std::make_pair(1, tree.path("in/places.ods")));
+    EXPECT_EQ(seen.back(), std::make_pair(2, tree.path("in/sub/book.xlsx")));
+
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.contains("1/4 " + tree.path("in/places.ods") + ": sheets 3, "))
+        << r.err.toStdString();
+    EXPECT_TRUE(err.contains("3/4 " + tree.path("gone.ods") + ": failed, ")) << r.err.toStdString();
+    EXPECT_TRUE(err.contains("4/4 " + fixture("small.ods") + ": sheets 1, cells 1, found 1, new 0"))
+        << r.err.toStdString();
+    EXPECT_TRUE(err.contains("\ntotal: files 4, failed 1, sheets 7, ")) << r.err.toStdString();
+}
+
+TEST(CliFiles, ProgressLineOnlyOnATerminal) {
+    const tsl::test::TerminalOutcome r =
+        tsl::test::runToolOnTerminal({fixture("small.ods"), fixture("book.ods")});
+    EXPECT_EQ(r.status, 0) << r.terminal.toStdString();
+    EXPECT_TRUE(r.terminal.contains("\r\033[K0 of 2 files, 0 addresses"))
+        << r.terminal.toStdString();
+    EXPECT_TRUE(r.terminal.contains("1 of 2 files, 1 addresses, about "))
+        << r.terminal.toStdString();
+    EXPECT_TRUE(r.terminal.contains("2 of 2 files, 7 addresses")) << r.terminal.toStdString();
+    EXPECT_TRUE(r.terminal.endsWith("\r\033[K")) << r.terminal.toStdString();  // erased at the end
+    EXPECT_EQ(r.out.count('\n'), 7);
+}
+
+TEST(CliFiles, AFailedWriteEndsTheRunWithStatusFour) {
+    const tsl::test::RawOutcome r = tsl::test::runToolWithStdout(
+        {"--format", "csv", fixture("small.ods"), fixture("book.ods")}, tsl::test::Stdout::DevFull);
+    EXPECT_EQ(r.status, 4) << r.err.toStdString();
+    EXPECT_EQ(r.err,
+              "tessaloom-extract: cannot write to standard output: No space left on device\n");
+}
 
 }  // namespace

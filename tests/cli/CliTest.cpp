@@ -1,35 +1,68 @@
-#include "cli/CliOptions.h"
+// tessaloom-extract as a user runs it, where no suite is needed: usage, standard input,
+// merging, listing, and what becomes of a failed write.
+#include "cli/RecordWriter.h"
 #include "support/QtPrinters.h"
+#include "support/TempTree.h"
 
-#include <QByteArray>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "ToolProcess.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using tsl::cli::CliOptions;
-using tsl::cli::parseArguments;
+using tsl::test::Outcome;
+using tsl::test::runTool;
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
+struct LineCase {
+    QStringList args;
+    int status;
+    const char* out;  // a part of standard output ("" for none expected)
+    const char* err;  // a part of standard error ("" for none expected)
 };
 
-Outcome runTool(const QStringList& args, const QByteArray& input) {
-    const QString bin = QProcessEnvironment::systemEnvironment().value("TESSALOOM_BIN_DIR");
-    EXPECT_FALSE(bin.isEmpty()) << "TESSALOOM_BIN_DIR is not set";
-    QProcess p;
-    p.start(bin + "/tessaloom-extract", args);
-    EXPECT_TRUE(p.waitForStarted(30000));
-    p.write(input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+class ArgumentLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ArgumentLine, GivesItsStatusAndMessage) {
+    const LineCase& c = GetParam();
+    const Outcome r = runTool(c.args, "x a@example.com y");
+    EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+    if (*c.out) {
+        EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
+    } else {
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    if (*c.err) {
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+    } else {
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentLine,
+    ::testing::Values(
+        LineCase{{"--help"}, 0, "Usage: tessaloom-extract", ""},
+        LineCase{{"-h"}, 0, "Exit status:", ""},
+        LineCase{{"--version"}, 0, "tessaloom-extract 0.", ""},
+        LineCase{{"-"}, 0, "a@example.com\n", ""},
+        LineCase{{"--format", "comma", "-"}, 0, "a@example.com\n", ""},
+        LineCase{{}, 2, "", "tessaloom-extract: no input given\nUsage: tessaloom-extract"},
+        LineCase{{"--bogus", "-"}, 2, "", "Unknown option 'bogus'"},
+        LineCase{{"-x"}, 2, "", "Try 'tessaloom-extract --help'"},
+        LineCase{{"-", "file.ods"}, 2, "", "cannot be combined with file names"},
+        LineCase{{"--format", "xml", "a.ods"}, 2, "", "unknown format 'xml'"},
+        LineCase{{"--format", "jsonl", "-"}, 2, "", "use --format lines or comma"},
+        LineCase{{"--shard", "3/2", "a.ods"}, 2, "", "--shard wants K/N"},
+        LineCase{{"--merge"}, 2, "", "--merge needs"},
+        LineCase{{"--null", "a.ods"}, 2, "", "--null needs"},
+        LineCase{{"--files-from", "/nonexistent/list.txt"},
+                 2,
+                 "",
+                 "cannot read the list /nonexistent/list.txt: No such file or directory"},
+        LineCase{{"--merge", "/nonexistent/s.jsonl"},
+                 1,
+                 "",
+                 "cannot read /nonexistent/s.jsonl: No such file or directory"}));
 
 TEST(CliStdin, PrintsEachNewAddressOnItsOwnLine) {
     const Outcome r = runTool({"-"},
@@ -58,31 +91,82 @@ TEST(CliStdin, LargeInputIsReadWhole) {
     EXPECT_EQ(r.out, "start@example.com\nend@example.com\n");
 }
 
-TEST(CliUsage, WrongUsageExitsWithTwo) {
-    for (const QStringList& args : {QStringList{}, QStringList{"--bogus", "-"},
-                                    QStringList{"-", "file.ods"}, QStringList{"-x"}}) {
-        const Outcome r = runTool(args, {});
-        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.contains("Usage: tessaloom-extract")) << r.err.toStdString();
-        EXPECT_TRUE(r.out.isEmpty());
+TEST(CliListFiles, PrintsTheWholeListOrAShardsPart) {
+    tsl::test::TempTree tree;
+    tree.file("d/a.ods");
+    tree.file("d/sub/b.ods");
+    tree.file("d/sub/deeper/c.xlsx");
+    tree.file("list", tree.path("d/sub/deeper/c.xlsx").toStdString() + "\n/nowhere/x.ods\n");
+    const Outcome all =
+        runTool({"--list-files", tree.path("d"), "--files-from", tree.path("list")});
+    EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(all.out), tree.path("d/a.ods") + "\n" + tree.path("d/sub/b.ods") +
+                                              "\n" + tree.path("d/sub/deeper/c.xlsx") +
+                                              "\n/nowhere/x.ods\n");
+    const Outcome second = runTool({"--list-files", "--null", "--shard", "2/2", "--ext", "xlsx",
+                                    "--ext", "ods", tree.path("d")});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(second.out, (tree.path("d/sub/b.ods") + '\0').toUtf8());
+}
+
+TEST(CliMerge, ReadsShardOutputsFromFilesAndStandardInput) {
+    tsl::test::TempTree tree;
+    tsl::FoundAt w;
+    w.sheetName = "S";
+    w.file = 2;
+    w.path = "/d/2.ods";
+    const QByteArray second =
+        tsl::cli::jsonlRecord("x@example.com", w) + tsl::cli::jsonlRecord("Ann@Example.com", w);
+    w.file = 1;
+    w.path = "/d/1.ods";
+    w.column = 27;
+    tree.file("first.jsonl", tsl::cli::jsonlRecord("ann@example.com", w).toStdString());
+    const Outcome r =
+        runTool({"--merge", "--format", "csv", "-", tree.path("first.jsonl")}, second);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out,
+              "address,file,path,sheet,sheet_name,cell,row,column\r\n"
+              "ann@example.com,1,/d/1.ods,1,S,AB1,1,28\r\n"
+              "x@example.com,2,/d/2.ods,1,S,A1,1,1\r\n");
+}
+
+struct WriteCase {
+    QStringList args;
+    tsl::test::Stdout kind;
+    const char* reason;
+};
+
+class FailedWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(FailedWrite, EndsWithAMessageAndStatusFour) {
+    const WriteCase& c = GetParam();
+    tsl::test::TempTree tree;
+    tree.file("in.txt", "a@example.com b@example.com");
+    QStringList args = c.args;
+    if (args.contains("MERGE")) {
+        tsl::FoundAt w;
+        w.file = 1;
+        tree.file("s.jsonl", tsl::cli::jsonlRecord("a@example.com", w).toStdString());
+        args.replace(args.indexOf("MERGE"), tree.path("s.jsonl"));
     }
+    const tsl::test::RawOutcome r = tsl::test::runToolWithStdout(args, c.kind, tree.path("in.txt"));
+    EXPECT_EQ(r.status, 4) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("tessaloom-extract: cannot write to standard output: "))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
 }
 
-TEST(CliOptionsParse, ModesAndPathsInOrder) {
-    const CliOptions files = parseArguments({"--comma", "b.ods", "a.ods", "--", "-odd.ods"});
-    EXPECT_EQ(files.mode, CliOptions::Mode::Files);
-    EXPECT_TRUE(files.comma);
-    EXPECT_EQ(files.paths, (QStringList{"b.ods", "a.ods", "-odd.ods"}));
-
-    const CliOptions in = parseArguments({"-"});
-    EXPECT_EQ(in.mode, CliOptions::Mode::Stdin);
-    EXPECT_FALSE(in.comma);
-
-    EXPECT_EQ(parseArguments({"--help"}).mode, CliOptions::Mode::Help);
-    EXPECT_EQ(parseArguments({"--comma"}).mode, CliOptions::Mode::Invalid);
-    EXPECT_EQ(parseArguments({"a.ods", "-"}).mode, CliOptions::Mode::Invalid);
-    EXPECT_EQ(parseArguments({""}).mode, CliOptions::Mode::Invalid);
-    EXPECT_EQ(parseArguments({"--", "-"}).paths, QStringList{"-"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedWrite,
+    ::testing::Values(
+        WriteCase{{"-"}, tsl::test::Stdout::DevFull, "No space left on device"},
+        WriteCase{{"--comma", "-"}, tsl::test::Stdout::BrokenPipe, "Broken pipe"},
+        WriteCase{{"-"}, tsl::test::Stdout::Closed, "closed"},
+        WriteCase{{"--merge", "MERGE"}, tsl::test::Stdout::DevFull, "No space left on device"},
+        WriteCase{{"--merge", "-f", "csv", "MERGE"}, tsl::test::Stdout::BrokenPipe, "Broken pipe"},
+        WriteCase{{"--list-files", "/etc/hostname"},
+                  tsl::test::Stdout::DevFull,
+                  "No space left on device"},
+        WriteCase{{"--help"}, tsl::test::Stdout::DevFull, ""}));
 
 }  // namespace

@@ -1,4 +1,5 @@
-#include "cli/CliOptions.h"
+// The file run of tessaloom-extract over the in-memory suite.
+#include "CapturedOutput.h"
 #include "cli/FileRun.h"
 #include "common/ErrorReport.h"
 #include "support/FakeSuite.h"
@@ -7,75 +8,168 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-#include <vector>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
+using tsl::cli::Format;
+using tsl::cli::Shard;
+using tsl::test::CapturedOutput;
 using tsl::test::FakeSheet;
-
-std::string readBack(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        s.append(buf, n);
-    }
-    return s;
-}
-
-using Collect = tsl::test::RecordingReporter;
 
 class FileRunTest : public ::testing::Test {
 protected:
     FileRunTest() {
         suite.addWorkbook("/d/a.ods", {FakeSheet{{"Ann@Example.com", "b@example.org"}}});
         suite.addWorkbook("/d/b.ods", {FakeSheet{{"ann@example.com c@example.net"}}});
+        suite.addWorkbook("/d/c.ods", {FakeSheet{{"", ""}, {"", "", "d@example.com"}}},
+                          {"Second, \"quoted\""});
         suite.addUnloadable("/d/bad.ods");
     }
-    int run(const QStringList& args) {
-        return tsl::cli::runFiles(tsl::cli::parseArguments(args), suite, out, progress);
+
+    int run(const QStringList& files, Format format, Shard shard = {},
+            tsl::cli::Output* into = nullptr, tsl::cli::RunMonitor* monitor = nullptr) {
+        tsl::cli::Output& out = into ? *into : captured.output();
+        const auto writer = tsl::cli::makeRecordWriter(format, out);
+        tsl::cli::FileRunSetup setup;
+        setup.files = files;
+        setup.shard = shard;
+        setup.writer = writer.get();
+        setup.output = &out;
+        setup.monitor = monitor;
+        setup.stop = &stop;
+        return tsl::cli::runFiles(setup, suite);
     }
+
+    // Files are read ahead of the writing: holds the reading of path (on its reading thread)
+    // until ready() or a minute has passed.
+    void holdOpening(const QString& path, std::function<bool()> ready) {
+        suite.onOpen([path, ready](const QString& opened) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (opened == path && !ready() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+
     tsl::test::FakeSuite suite;
-    Collect reporter;
-    std::FILE* out = std::tmpfile();
-    std::FILE* progress = std::tmpfile();
-    ~FileRunTest() override {
-        std::fclose(out);
-        std::fclose(progress);
-    }
+    tsl::test::RecordingReporter reporter;
+    CapturedOutput captured;
+    std::atomic<bool> stop{false};
 };
 
-TEST_F(FileRunTest, PrintsAddressesOfAllFilesInOrderOncePerLine) {
-    EXPECT_EQ(run({"/d/a.ods", "/d/b.ods"}), tsl::cli::kOk);
-    EXPECT_EQ(readBack(out), "Ann@Example.com\nb@example.org\nc@example.net\n");
-    EXPECT_EQ(readBack(progress), "file 1 of 2: /d/a.ods\nfile 2 of 2: /d/b.ods\n");
+TEST_F(FileRunTest, EachAddressIsWrittenWhileTheNextFileIsStillBeingRead) {
+    // The second file is not read until the first one's addresses are out.
+    holdOpening("/d/b.ods", [&] { return captured.text() == "Ann@Example.com\nb@example.org\n"; });
+    EXPECT_EQ(run({"/d/a.ods", "/d/b.ods"}, Format::Lines), tsl::cli::kOk);
+    EXPECT_EQ(suite.loads, 2);
+    EXPECT_EQ(captured.text(), "Ann@Example.com\nb@example.org\nc@example.net\n");
     EXPECT_TRUE(reporter.reports.empty());
 }
 
-TEST_F(FileRunTest, CommaLineAndFailingFileGivesStatusOne) {
-    EXPECT_EQ(run({"--comma", "/d/a.ods", "/d/bad.ods", "/d/b.ods"}), tsl::cli::kSomeFileFailed);
-    EXPECT_EQ(readBack(out), "Ann@Example.com,b@example.org,c@example.net\n");
+TEST_F(FileRunTest, CommaLineGrowsAndAFailingFileGivesStatusOne) {
+    holdOpening("/d/b.ods", [&] { return captured.text() == "Ann@Example.com,b@example.org"; });
+    EXPECT_EQ(run({"/d/a.ods", "/d/bad.ods", "/d/b.ods"}, Format::Comma),
+              tsl::cli::kSomeFileFailed);
+    EXPECT_EQ(suite.loads, 2);
+    EXPECT_EQ(captured.text(), "Ann@Example.com,b@example.org,c@example.net\n");
     ASSERT_EQ(reporter.reports.size(), 1u);
     EXPECT_TRUE(reporter.reports[0].description.startsWith("/d/bad.ods: "));
 }
 
-TEST_F(FileRunTest, StopFlagEndsTheRunWithoutOutputOfLaterFiles) {
-    std::atomic<bool> stop{false};
-    suite.onOpen([&](const QString& path) {
-        if (path == "/d/b.ods") {
+TEST_F(FileRunTest, ShardReportsPositionsOfTheWholeList) {
+    const QStringList files{"/d/a.ods", "/d/bad.ods", "/d/c.ods", "/d/b.ods"};
+    EXPECT_EQ(run(files, Format::Csv, Shard{1, 2}), tsl::cli::kOk);
+    EXPECT_EQ(captured.text(),
+              "address,file,path,sheet,sheet_name,cell,row,column\r\n"
+              "Ann@Example.com,1,/d/a.ods,1,Sheet1,A1,1,1\r\n"
+              "b@example.org,1,/d/a.ods,1,Sheet1,B1,1,2\r\n"
+              "d@example.com,3,/d/c.ods,1,\"Second, \"\"quoted\"\"\",C2,2,3\r\n");
+    EXPECT_EQ(suite.loads, 2);  // the other shard's files are not opened
+}
+
+TEST_F(FileRunTest, AnEmptyShardStillWritesTheCsvHeader) {
+    EXPECT_EQ(run({"/d/a.ods"}, Format::Csv, Shard{2, 2}), tsl::cli::kOk);
+    EXPECT_EQ(captured.text(), "address,file,path,sheet,sheet_name,cell,row,column\r\n");
+    EXPECT_EQ(suite.connects, 0);
+}
+
+TEST_F(FileRunTest, StopEndsTheRunAndLeavesTheCommaLineEnded) {
+    // Stopped once the first file's addresses are out, while the second one loads: that
+    // load is cut short (the suite is ended) and nothing more is read.
+    holdOpening("/d/b.ods", [&] {
+        if (captured.text() == "Ann@Example.com,b@example.org") {
             stop = true;
         }
+        return suite.aborts > 0;
     });
-    tsl::cli::runFiles(tsl::cli::parseArguments({"/d/a.ods", "/d/b.ods"}), suite, out, nullptr,
-                       &stop);
-    // The flag is set while the second file is read, which may be before or while the first
-    // is scanned: what is printed is a beginning of the first file's addresses, never more.
-    const std::string printed = readBack(out);
-    EXPECT_TRUE(std::string("Ann@Example.com\nb@example.org\n").starts_with(printed)) << printed;
+    run({"/d/a.ods", "/d/b.ods", "/d/c.ods"}, Format::Comma);
+    EXPECT_EQ(captured.text(), "Ann@Example.com,b@example.org\n");
     EXPECT_EQ(suite.openDocuments, 0);
+    EXPECT_EQ(suite.loadedPaths, QStringList{"/d/a.ods"});
+    EXPECT_TRUE(reporter.reports.empty());
 }
+
+TEST_F(FileRunTest, AFailedWriteEndsTheRunWithItsOwnStatus) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    tsl::cli::Output out(full);
+    // The second file's load waits for the run to end the suite: it never completes.
+    holdOpening("/d/b.ods", [&] { return suite.aborts > 0; });
+    EXPECT_EQ(run({"/d/a.ods", "/d/b.ods", "/d/c.ods"}, Format::Lines, {}, &out),
+              tsl::cli::kWriteFailed);
+    EXPECT_TRUE(out.failed());
+    EXPECT_FALSE(out.error().isEmpty());
+    EXPECT_EQ(suite.loads, 1);  // nothing more is read once nothing can be written
+    EXPECT_EQ(suite.openDocuments, 0);
+    ::close(full);
+}
+
+TEST_F(FileRunTest, StatsLinesCarryWholeListPositionsAndATotal) {
+    std::FILE* stats = std::tmpfile();
+    double now = 10.0;
+    tsl::cli::RunMonitor monitor(stats, nullptr, [&now] { return now += 0.5; });
+    run({"/d/a.ods", "/d/bad.ods", "/d/b.ods"}, Format::Lines, Shard{1, 1}, nullptr, &monitor);
+    const std::string text = tsl::test::readBack(stats);
+    std::fclose(stats);
+    const QStringList lines = QString::fromStdString(text).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << text;
+    EXPECT_TRUE(lines[0].startsWith("1/3 /d/a.ods: sheets 1, cells 2, found 2, new 2, "))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("2/3 /d/bad.ods: failed, sheets 0, cells 0, found 0, new 0"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("3/3 /d/b.ods: sheets 1, cells 1, found 2, new 1, "))
+        << lines[2].toStdString();
+    EXPECT_TRUE(
+        lines[3].startsWith("total: files 3, failed 1, sheets 2, cells 3, found 4, new 3, "))
+        << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(" s")) << lines[3].toStdString();
+}
+
+struct ShardCase {
+    int count;
+    Shard shard;
+    QList<int> positions;
+};
+
+class ShardPositions : public ::testing::TestWithParam<ShardCase> {};
+
+TEST_P(ShardPositions, AreThoseWithTheShardsRemainder) {
+    const ShardCase& c = GetParam();
+    EXPECT_EQ(tsl::cli::shardPositions(c.count, c.shard), c.positions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShardPositions,
+                         ::testing::Values(ShardCase{7, {1, 3}, {1, 4, 7}},
+                                           ShardCase{7, {2, 3}, {2, 5}},
+                                           ShardCase{7, {3, 3}, {3, 6}}, ShardCase{2, {3, 3}, {}},
+                                           ShardCase{4, {1, 1}, {1, 2, 3, 4}},
+                                           ShardCase{0, {1, 1}, {}}));
 
 }  // namespace

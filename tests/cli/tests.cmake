@@ -1,7 +1,6 @@
-# The argument parser and the file run are tested directly, without going through the executable.
+# The command-line pieces are tested directly as well as through the executable.
 if(TARGET test_cli)
-    target_sources(test_cli PRIVATE ${PROJECT_SOURCE_DIR}/src/cli/CliOptions.cpp
-        ${PROJECT_SOURCE_DIR}/src/cli/FileRun.cpp ${PROJECT_SOURCE_DIR}/src/cli/Output.cpp)
+    target_link_libraries(test_cli PRIVATE tessaloom_cli)
     if(TARGET tessaloom-extract)
         add_dependencies(test_cli tessaloom-extract)
     endif()

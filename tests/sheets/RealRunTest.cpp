@@ -3,6 +3,9 @@
 #include "extraction/ExtractEmails.h"
 #include "extraction/ExtractionRun.h"
 #include "sheets/SuiteFactory.h"
+#ifdef TESSALOOM_HAVE_UNO
+#include "sheets/uno/UnoSuite.h"
+#endif
 #include "support/FixtureAddresses.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingReporter.h"
@@ -82,10 +85,14 @@ private:
     QString victim_;
 };
 
+#ifdef TESSALOOM_HAVE_UNO
+// Read call by call from here, so that the kill falls between two calls for one file (our
+// reader inside the suite reads a small file in one call).
 TEST(RealRun, SuiteKilledInTheMiddleOfAFileFailsThatFileOnceAndTheNextWorks) {
     tsl::test::TempSettings settings;
     RecordingReporter reporter;
-    auto suite = tsl::createOfficeSuite();
+    std::unique_ptr<tsl::OfficeSuite> suite =
+        std::make_unique<tsl::uno::UnoSuite>(tsl::uno::Reading::FromHere);
     KillingSuite killing(*suite, fixture("book.ods"));
     Host host;
     host.files = {fixture("small.ods"), fixture("book.ods"), fixture("book.xlsx")};
@@ -108,6 +115,8 @@ TEST(RealRun, SuiteKilledInTheMiddleOfAFileFailsThatFileOnceAndTheNextWorks) {
     suite.reset();
     EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
 }
+
+#endif
 
 TEST(RealRun, PasswordProtectedWorkbookFailsOnceAndTheRunGoesOn) {
     tsl::test::TempSettings settings;

@@ -9,6 +9,8 @@ namespace tsl::uno {
 
 namespace css = ::com::sun::star;
 using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
 
 namespace {
 
@@ -21,14 +23,28 @@ css::beans::PropertyValue property(const char* name, const Any& value) {
 
 }  // namespace
 
-css::uno::Sequence<css::beans::PropertyValue> hiddenLoadProperties() {
+Sequence<css::beans::PropertyValue> modelLoadProperties(
+    const ::rtl::OUString& url, const ::rtl::OUString& filter,
+    const Reference<css::task::XInteractionHandler>& handler) {
     const css::beans::PropertyValue properties[] = {
-        property("Hidden", Any(true)),
+        property("URL", Any(url)),
+        property("FilterName", Any(filter)),
         property("ReadOnly", Any(true)),
         property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
         property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+        property("InteractionHandler", Any(handler)),
     };
-    return css::uno::Sequence<css::beans::PropertyValue>(properties, std::size(properties));
+    return Sequence<css::beans::PropertyValue>(properties, std::size(properties));
+}
+
+Sequence<css::beans::PropertyValue> detectionProperties(
+    const ::rtl::OUString& url, const Reference<css::task::XInteractionHandler>& handler) {
+    const css::beans::PropertyValue properties[] = {
+        property("URL", Any(url)),
+        property("ReadOnly", Any(true)),
+        property("InteractionHandler", Any(handler)),
+    };
+    return Sequence<css::beans::PropertyValue>(properties, std::size(properties));
 }
 
 }  // namespace tsl::uno

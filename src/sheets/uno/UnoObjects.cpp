@@ -1,6 +1,11 @@
 #include "sheets/uno/UnoObjects.h"
 
-#include "sheets/uno/LoadProperties.h"
+#include "sheets/uno/DisplayedText.h"
+#include "sheets/uno/ModelLoading.h"
+#include "sheets/uno/PackageCheck.h"
+#include "sheets/uno/ReadingInteraction.h"
+
+#include <rtl/ref.hxx>
 
 #include <QFileInfo>
 
@@ -20,6 +25,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <osl/file.hxx>
 
 #include <limits>
@@ -46,8 +52,9 @@ css::table::CellRangeAddress usedAreaOf(const Reference<css::sheet::XSpreadsheet
 
 class UnoSheet final : public Sheet {
 public:
-    UnoSheet(std::shared_ptr<Session> session, Reference<css::sheet::XSpreadsheet> sheet)
-        : session_(std::move(session)), sheet_(std::move(sheet)) {}
+    UnoSheet(std::shared_ptr<Session> session, Reference<css::sheet::XSpreadsheet> sheet,
+             std::shared_ptr<FormatEffects> effects)
+        : session_(std::move(session)), sheet_(std::move(sheet)), effects_(std::move(effects)) {}
 
     int32_t GetEndRow() override {
         return session_->call([&] { return usedAreaOf(sheet_).EndRow; });
@@ -73,10 +80,17 @@ public:
         if (lastRow < firstRow || lastColumn < 0) {
             return;
         }
-        const Sequence<Sequence<Any>> rows = session_->call([&] {
+        Sequence<Sequence<Any>> rows = session_->call([&] {
             Reference<css::table::XCellRange> range =
                 sheet_->getCellRangeByPosition(0, firstRow, lastColumn, lastRow);
             return Reference<css::sheet::XCellRangeData>(range, UNO_QUERY_THROW)->getDataArray();
+        });
+        // Where a number format adds text, the cell's text is what the suite shows.
+        session_->call([&] {
+            const auto areas = displayedAreas(sheet_, firstRow, lastRow, lastColumn, *effects_);
+            if (!areas.empty()) {
+                applyDisplayedText(sheet_, areas, firstRow, rows);
+            }
         });
         const std::size_t width = static_cast<std::size_t>(lastColumn) + 1;
         out.reserve(static_cast<std::size_t>(rows.getLength()) * width);
@@ -109,12 +123,21 @@ public:
 private:
     std::shared_ptr<Session> session_;
     Reference<css::sheet::XSpreadsheet> sheet_;
+    std::shared_ptr<FormatEffects> effects_;
+};
+
+// What a document was loaded from, and what the suite said while loading it.
+struct LoadedFrom {
+    OUString url;
+    OUString filter;
+    ::rtl::Reference<ReadingInteraction> interaction;
 };
 
 class UnoDocument final : public Document {
 public:
-    UnoDocument(std::shared_ptr<Session> session, Reference<css::lang::XComponent> doc)
-        : session_(std::move(session)), doc_(std::move(doc)) {}
+    UnoDocument(std::shared_ptr<Session> session, Reference<css::lang::XComponent> doc,
+                LoadedFrom from)
+        : session_(std::move(session)), doc_(std::move(doc)), from_(std::move(from)) {}
 
     ~UnoDocument() override {
         // A document left open by a failed run is still discarded.
@@ -133,7 +156,27 @@ public:
             return Reference<css::sheet::XSpreadsheet>(sheets()->getByIndex(index),
                                                        UNO_QUERY_THROW);
         });
-        return std::make_unique<UnoSheet>(session_, std::move(sheet));
+        if (!effects_) {
+            effects_ = session_->call([&] {
+                Reference<css::util::XNumberFormatsSupplier> formats(doc_, UNO_QUERY);
+                return std::make_shared<FormatEffects>(
+                    formats.is() ? formats->getNumberFormats()
+                                 : Reference<css::util::XNumberFormats>());
+            });
+        }
+        return std::make_unique<UnoSheet>(session_, std::move(sheet), effects_);
+    }
+
+    QString readProblem() override {
+        OUString problem = from_.interaction->partialReadDescription();
+        if (problem.isEmpty() && quietOnDamagedParts(from_.filter) && !session_->dead()) {
+            const OUString part =
+                session_->call([&] { return damagedXmlPart(session_->remote(), from_.url); });
+            if (!part.isEmpty()) {
+                problem = "The office suite could read the file only in part: " + part + ".";
+            }
+        }
+        return toQString(problem);
     }
 
     void close() override {
@@ -174,32 +217,57 @@ private:
 
     std::shared_ptr<Session> session_;
     Reference<css::lang::XComponent> doc_;
+    LoadedFrom from_;
     Reference<css::container::XIndexAccess> sheets_;
+    std::shared_ptr<FormatEffects> effects_;
+};
+
+// A file the suite reads, but not as a spreadsheet: it has no sheets to count.
+class NotASpreadsheet final : public Document {
+public:
+    int32_t sheetCount() override {
+        throw SuiteError(QStringLiteral("The file is not a spreadsheet."));
+    }
+    std::unique_ptr<Sheet> sheet(int32_t) override { return nullptr; }
+    void close() override {}
 };
 
 class UnoDesktop final : public Desktop {
 public:
-    UnoDesktop(std::shared_ptr<Session> session, Reference<css::frame::XComponentLoader> loader)
-        : session_(std::move(session)), loader_(std::move(loader)) {}
+    explicit UnoDesktop(std::shared_ptr<Session> session) : session_(std::move(session)) {}
 
     std::unique_ptr<Document> openHidden(const QString& path) override {
-        if (!QFileInfo(path).isFile()) {
-            throw SuiteError(QStringLiteral("The file does not exist."));
+        requireFile(path);
+        LoadedFrom from{toOUString(fileUrlOf(path)), OUString(), new ReadingInteraction};
+        const Reference<css::task::XInteractionHandler> handler(from.interaction.get());
+        ModelLoader& loader = session_->loader();
+        bool spreadsheet = false;
+        session_->call([&] {
+            from.filter = loader.detectFilter(from.url, handler);
+            spreadsheet = loader.makesSpreadsheet(from.filter);
+        });
+        if (from.filter.isEmpty()) {
+            // Unreadable, encrypted (asked for its password already), or unknown to the suite.
+            throw SuiteError(toQString(from.interaction->loadFailureDescription(OUString())));
         }
-        const OUString url = toOUString(fileUrlOf(path));
-        const Sequence<css::beans::PropertyValue> args = hiddenLoadProperties();
-        Reference<css::lang::XComponent> doc = session_->call(
-            [&] { return loader_->loadComponentFromURL(url, OUString("_blank"), 0, args); });
-        if (!doc.is()) {
-            // Corrupt, encrypted or not a document the suite reads: no document, at once.
-            throw SuiteError(QStringLiteral("The file could not be loaded."));
+        if (!spreadsheet) {
+            return std::make_unique<NotASpreadsheet>();
         }
-        return std::make_unique<UnoDocument>(session_, std::move(doc));
+        Reference<css::lang::XComponent> doc;
+        try {
+            doc = session_->call([&] { return loader.load(from.url, from.filter, handler); });
+        } catch (const SuiteError& e) {
+            if (session_->dead()) {
+                throw;
+            }
+            throw SuiteError(toQString(
+                from.interaction->loadFailureDescription(toOUString(QString::fromUtf8(e.what())))));
+        }
+        return std::make_unique<UnoDocument>(session_, std::move(doc), std::move(from));
     }
 
 private:
     std::shared_ptr<Session> session_;
-    Reference<css::frame::XComponentLoader> loader_;
 };
 
 class UnoServiceManager final : public ServiceManager {
@@ -207,14 +275,8 @@ public:
     explicit UnoServiceManager(std::shared_ptr<Session> session) : session_(std::move(session)) {}
 
     std::unique_ptr<Desktop> createDesktop() override {
-        auto loader = session_->call([&] {
-            const auto& context = session_->remote();
-            const auto& factory = session_->serviceManager();
-            return Reference<css::frame::XComponentLoader>(
-                factory->createInstanceWithContext(OUString("com.sun.star.frame.Desktop"), context),
-                UNO_QUERY_THROW);
-        });
-        return std::make_unique<UnoDesktop>(session_, std::move(loader));
+        // Workbooks are loaded as bare models: no desktop frame is needed for them.
+        return std::make_unique<UnoDesktop>(session_);
     }
 
 private:
@@ -233,6 +295,12 @@ void readCellByCell(Sheet& sheet, int32_t lastRow, int16_t lastColumn, std::vect
         throw SuiteError(QStringLiteral("Not a sheet of the real suite."));
     }
     unoSheet->readCellByCell(lastRow, lastColumn, out);
+}
+
+void requireFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        throw SuiteError(QStringLiteral("The file does not exist."));
+    }
 }
 
 QString fileUrlOf(const QString& path) {

@@ -2,6 +2,7 @@
 
 #include "sheets/OfficeSuite.h"
 #include "sheets/Watchdog.h"
+#include "sheets/uno/ModelLoading.h"
 #include "sheets/uno/UnoText.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
@@ -35,6 +36,13 @@ public:
     // The connection's service manager, taken once when it was made.
     const css::uno::Reference<css::lang::XMultiComponentFactory>& serviceManager() const {
         return serviceManager_;
+    }
+    // Type detection and model loading over this connection, made on first use.
+    ModelLoader& loader() {
+        if (!loader_) {
+            loader_ = std::make_unique<ModelLoader>(remote_);
+        }
+        return *loader_;
     }
     bool dead() const { return dead_; }
     void markDead() { dead_ = true; }
@@ -92,6 +100,7 @@ private:
     std::shared_ptr<Watchdog> watchdog_;
     std::chrono::milliseconds callBound_;
     std::atomic<bool> dead_ = false;
+    std::unique_ptr<ModelLoader> loader_;
 };
 
 }  // namespace tsl::uno

@@ -1,8 +1,11 @@
 #include "sheets/uno/UnoSuite.h"
 
+#include "common/ErrorReport.h"
 #include "common/Settings.h"
 #include "sheets/SuiteLocator.h"
 #include "sheets/SuiteSpawner.h"
+#include "sheets/uno/InSuiteReader.h"
+#include "sheets/uno/SuiteComponent.h"
 #include "sheets/uno/UnoBootstrap.h"
 #include "sheets/uno/UnoObjects.h"
 #include "sheets/uno/UnoSession.h"
@@ -49,7 +52,7 @@ std::chrono::milliseconds settingSeconds(const char* key, int fallback) {
 
 }  // namespace
 
-UnoSuite::UnoSuite() : watchdog_(std::make_shared<Watchdog>()) {}
+UnoSuite::UnoSuite(Reading reading) : reading_(reading), watchdog_(std::make_shared<Watchdog>()) {}
 
 UnoSuite::~UnoSuite() {
     shutdown();
@@ -57,6 +60,8 @@ UnoSuite::~UnoSuite() {
 
 void UnoSuite::shutdown() {
     group_ = 0;
+    reader_.reset();
+    readerLookedFor_ = false;
     if (session_) {
         session_->markDead();
         session_.reset();
@@ -77,6 +82,11 @@ bool UnoSuite::usable() {
 }
 
 std::unique_ptr<ServiceManager> UnoSuite::connect() {
+    startForNextFile();
+    return makeServiceManager(session_);
+}
+
+void UnoSuite::startForNextFile() {
     if (aborted_) {
         throw SuiteError(QStringLiteral("The program is ending."));
     }
@@ -86,7 +96,36 @@ std::unique_ptr<ServiceManager> UnoSuite::connect() {
         start();
     }
     ++filesSinceStart_;
-    return makeServiceManager(session_);
+}
+
+InSuiteReader* UnoSuite::inSuiteReader() {
+    if (!readerLookedFor_) {
+        readerLookedFor_ = true;
+        reader_ = InSuiteReader::create(session_);
+    }
+    return reader_.get();
+}
+
+void UnoSuite::readFile(const QString& path, ReadSink& sink) {
+    lastReadInSuite_ = false;
+    if (reading_ == Reading::InSuite) {
+        try {
+            startForNextFile();
+        } catch (...) {
+            throw ReadFailure(118, describeCurrentException());
+        }
+        if (sink.stopRequested()) {
+            throw ReadStopped{};
+        }
+        InSuiteReader* reader = inSuiteReader();
+        lastReadInSuite_ = reader != nullptr;
+        if (reader && reader->read(path, sink)) {
+            return;
+        }
+        lastReadInSuite_ = false;
+        --filesSinceStart_;  // counted again below
+    }
+    OfficeSuite::readFile(path, sink);
 }
 
 void UnoSuite::start() {
@@ -121,8 +160,11 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts);
         profile_->markVersionSeen(programFolder);
+        const QStringList more = reading_ == Reading::InSuite
+                                     ? readerRegistrationArguments(programFolder)
+                                     : QStringList();
         const QString profileDir = QFileInfo(profile_->folder()).absoluteFilePath();
-        onSpawnerThread([&] { process_.start(binary, profileDir, pipe); });
+        onSpawnerThread([&] { process_.start(binary, profileDir, pipe, more); });
         group_ = process_.pid();
         if (aborted_) {  // abort() may have run before the group was known
             process_.kill();

@@ -1,0 +1,113 @@
+#include "cli/Command.h"
+
+#include "cli/FileMode.h"
+#include "cli/Interruption.h"
+#include "cli/Merge.h"
+#include "cli/Output.h"
+#include "cli/StdinMode.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tsl::cli {
+
+namespace {
+
+// A closed standard stream would be taken by the next file we open, and our writes or reads
+// would land in it.
+bool holdClosedDescriptor(int fd) {
+    if (Output::isOpen(fd)) {
+        return true;
+    }
+    const int devnull = ::open("/dev/null", O_RDWR);
+    if (devnull >= 0 && devnull != fd) {
+        ::dup2(devnull, fd);
+        ::close(devnull);
+    }
+    return false;
+}
+
+void writeFailed(const QString& why) {
+    std::fprintf(stderr, "tessaloom-extract: cannot write to standard output: %s\n",
+                 why.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+int dispatch(const CliOptions& options, Output& output, Interruption& interruption) {
+    switch (options.mode) {
+        case CliOptions::Mode::Stdin: {
+            const auto writer = makeRecordWriter(options.format, output);
+            return runStdinMode(*writer, output, &interruption.flag(), interruption.wakeFd());
+        }
+        case CliOptions::Mode::Merge: {
+            const auto writer = makeRecordWriter(options.format, output);
+            MergeSetup setup;
+            setup.inputs = options.paths;
+            setup.writer = writer.get();
+            setup.output = &output;
+            setup.stop = &interruption.flag();
+            setup.wakeFd = interruption.wakeFd();
+            return runMerge(setup);
+        }
+        case CliOptions::Mode::Files:
+        case CliOptions::Mode::ListFiles:
+            return runFileMode(options, output, interruption);
+        case CliOptions::Mode::Help:
+        case CliOptions::Mode::Version:
+        case CliOptions::Mode::Invalid:
+            break;
+    }
+    return kUsage;
+}
+
+}  // namespace
+
+bool holdStandardDescriptors() {
+    // In order: a closed 0 is filled first, so that filling 1 cannot reuse it.
+    holdClosedDescriptor(STDIN_FILENO);
+    const bool stdoutOpen = holdClosedDescriptor(STDOUT_FILENO);
+    holdClosedDescriptor(STDERR_FILENO);
+    return stdoutOpen;
+}
+
+int stdoutClosed() {
+    writeFailed(QStringLiteral("it is closed"));
+    return kWriteFailed;
+}
+
+int printText(const QString& text) {
+    Output output(STDOUT_FILENO);
+    if (output.write(text.toUtf8()) && output.close()) {
+        return kOk;
+    }
+    writeFailed(output.error());
+    return kWriteFailed;
+}
+
+int runCommand(const CliOptions& options) {
+    Output output(STDOUT_FILENO);
+    int status = kOk;
+    int signalStatus = 0;
+    {
+        // Outlives the suite, so that a signal's last resort never races its shutdown.
+        Interruption interruption;
+        status = dispatch(options, output, interruption);
+        if (interruption.requested()) {
+            signalStatus = interruption.exitStatus();
+        }
+    }
+    if (!output.failed()) {
+        output.close();
+    }
+    if (output.failed()) {
+        writeFailed(output.error());
+        if (signalStatus == 0) {
+            status = kWriteFailed;
+        }
+    }
+    return signalStatus != 0 ? signalStatus : status;
+}
+
+}  // namespace tsl::cli

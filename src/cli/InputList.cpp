@@ -1,0 +1,105 @@
+#include "cli/InputList.h"
+
+#include "cli/ReadInput.h"
+#include "filelist/AddFolder.h"
+#include "filelist/FilePattern.h"
+#include "filelist/NormalizePath.h"
+
+#include <QFile>
+
+namespace tsl::cli {
+
+namespace {
+
+bool matchesAny(const QString& name, const QStringList& patterns) {
+    for (const QString& pattern : patterns) {
+        if (MatchesPattern(name, pattern)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A path that is a folder gives its files; anything else stands for itself (a path that
+// names nothing fails when its turn comes, as one failed file).
+void addPath(const QString& path, const CliOptions& options, const std::atomic<bool>* stop,
+             QStringList& files) {
+    if (IsDirectory(path)) {
+        files += filesInFolder(path, options.extensions, stop);
+    } else {
+        files.append(path);
+    }
+}
+
+}  // namespace
+
+QStringList splitList(const QByteArray& bytes, bool nullSeparated) {
+    QStringList paths;
+    for (const QByteArray& entry : bytes.split(nullSeparated ? '\0' : '\n')) {
+        if (!entry.isEmpty()) {
+            paths.append(QFile::decodeName(entry));
+        }
+    }
+    return paths;
+}
+
+QStringList filesInFolder(const QString& folder, const QStringList& extensions,
+                          const std::atomic<bool>* stop) {
+    const WalkYield yield = [stop] { return !(stop && stop->load()); };
+    QStringList patterns;
+    for (const QString& ext : extensions) {
+        patterns.append(QStringLiteral("*.") + ext);
+    }
+    QStringList folders{folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')};
+    if (!GetSubDirectories2016(folders, yield)) {
+        return {};
+    }
+    QStringList files;
+    for (QString dir : std::as_const(folders)) {
+        while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) {
+            dir.chop(1);
+        }
+        for (const QString& name : FindFiles(dir, QStringLiteral("*.*"))) {
+            if (matchesAny(name, patterns) && PassesFolderFileRule(dir, name)) {
+                files.append(NormalizePath(JoinPath(dir, name)));
+            }
+        }
+    }
+    return files;
+}
+
+InputList buildInputList(const CliOptions& options, const std::atomic<bool>* stop, int wakeFd) {
+    InputList list;
+    const auto stopped = [&] {
+        list.stopped = stop && stop->load();
+        return list.stopped;
+    };
+    for (const QString& path : options.paths) {
+        addPath(path, options, stop, list.files);
+        if (stopped()) {
+            return list;
+        }
+    }
+    for (const QString& name : options.filesFrom) {
+        const InputText in = readInput(name, wakeFd);
+        if (in.stopped || stopped()) {
+            list.stopped = true;
+            return list;
+        }
+        if (!in.error.isEmpty()) {
+            const QString shown =
+                name == QLatin1String("-") ? QStringLiteral("standard input") : name;
+            list.error = QStringLiteral("cannot read the list %1: %2").arg(shown, in.error);
+            return list;
+        }
+        for (const QString& path : splitList(in.bytes, options.nullSeparated)) {
+            addPath(path, options, stop, list.files);
+            if (stopped()) {
+                return list;
+            }
+        }
+    }
+    return list;
+}
+
+}  // namespace tsl::cli

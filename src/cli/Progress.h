@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+// The one progress line shown on a terminal while files are read: files done of total,
+// addresses found and an estimate of the time left. It is redrawn in place.
+namespace tsl::cli {
+
+class Progress {
+public:
+    using Clock = std::function<double()>;  // seconds, monotonic
+
+    // terminal: the stream the line is drawn on (a terminal).
+    explicit Progress(std::FILE* terminal, Clock clock = {});
+
+    // The run starts now: the time left is reckoned from here.
+    void start();
+    // New figures; the line is redrawn at most a few times a second unless force.
+    void update(int done, int total, int64_t addresses, bool force = false);
+    // Erases the line, so that something else can be written on the terminal.
+    void clear();
+
+    // The line's text after `elapsed` seconds.
+    static QString text(int done, int total, int64_t addresses, double elapsed);
+    // "about 2 min 05 s left"; empty until a file is done.
+    static QString timeLeft(int done, int total, double elapsed);
+
+private:
+    std::FILE* terminal_;
+    Clock clock_;
+    double start_;
+    double lastDrawn_ = -1;
+    bool shown_ = false;
+    int done_ = 0;
+    int total_ = 0;
+    int64_t addresses_ = 0;
+};
+
+}  // namespace tsl::cli

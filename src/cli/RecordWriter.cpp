@@ -1,0 +1,121 @@
+#include "cli/RecordWriter.h"
+
+#include "common/CellName.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tsl::cli {
+
+namespace {
+
+// RFC 4180: a field holding a comma, a quote or a line break is quoted, quotes doubled.
+QByteArray csvField(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\r') ||
+        bytes.contains('\n')) {
+        bytes.replace('"', "\"\"");
+        bytes = '"' + bytes + '"';
+    }
+    return bytes;
+}
+
+QByteArray number(int64_t n) {
+    return QByteArray::number(static_cast<qlonglong>(n));
+}
+
+class LinesWriter final : public RecordWriter {
+public:
+    explicit LinesWriter(Output& out) : out_(out) {}
+    void record(const QString& address, const FoundAt&) override {
+        out_.write(address.toUtf8() + '\n');
+    }
+
+private:
+    Output& out_;
+};
+
+// The one line grows with each address and is ended once, at the end.
+class CommaWriter final : public RecordWriter {
+public:
+    explicit CommaWriter(Output& out) : out_(out) {}
+    void record(const QString& address, const FoundAt&) override {
+        out_.write(started_ ? ',' + address.toUtf8() : address.toUtf8());
+        started_ = true;
+    }
+    void end() override {
+        if (started_) {
+            out_.write("\n");
+        }
+    }
+
+private:
+    Output& out_;
+    bool started_ = false;
+};
+
+class CsvWriter final : public RecordWriter {
+public:
+    explicit CsvWriter(Output& out) : out_(out) {}
+    void begin() override { out_.write(csvHeader()); }
+    void record(const QString& address, const FoundAt& where) override {
+        out_.write(csvRecord(address, where));
+    }
+
+private:
+    Output& out_;
+};
+
+class JsonlWriter final : public RecordWriter {
+public:
+    explicit JsonlWriter(Output& out) : out_(out) {}
+    void record(const QString& address, const FoundAt& where) override {
+        out_.write(jsonlRecord(address, where));
+    }
+
+private:
+    Output& out_;
+};
+
+}  // namespace
+
+QByteArray csvHeader() {
+    return "address,file,path,sheet,sheet_name,cell,row,column\r\n";
+}
+
+QByteArray csvRecord(const QString& address, const FoundAt& where) {
+    return csvField(address) + ',' + number(where.file) + ',' + csvField(where.path) + ',' +
+           number(int64_t{where.sheet} + 1) + ',' + csvField(where.sheetName) + ',' +
+           cellName(where.row, where.column).toUtf8() + ',' + number(int64_t{where.row} + 1) + ',' +
+           number(int64_t{where.column} + 1) + "\r\n";
+}
+
+QByteArray jsonlRecord(const QString& address, const FoundAt& where) {
+    const QJsonObject o{
+        {QStringLiteral("address"), address},
+        {QStringLiteral("file"), where.file},
+        {QStringLiteral("path"), where.path},
+        {QStringLiteral("sheet"), static_cast<qint64>(where.sheet) + 1},
+        {QStringLiteral("sheet_name"), where.sheetName},
+        {QStringLiteral("cell"), cellName(where.row, where.column)},
+        {QStringLiteral("row"), static_cast<qint64>(where.row) + 1},
+        {QStringLiteral("column"), static_cast<qint64>(where.column) + 1},
+    };
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::unique_ptr<RecordWriter> makeRecordWriter(Format format, Output& out) {
+    switch (format) {
+        case Format::Comma:
+            return std::make_unique<CommaWriter>(out);
+        case Format::Csv:
+            return std::make_unique<CsvWriter>(out);
+        case Format::Jsonl:
+            return std::make_unique<JsonlWriter>(out);
+        case Format::Lines:
+            break;
+    }
+    return std::make_unique<LinesWriter>(out);
+}
+
+}  // namespace tsl::cli

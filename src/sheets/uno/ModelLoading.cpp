@@ -1,0 +1,119 @@
+#include "sheets/uno/ModelLoading.h"
+
+#include "sheets/uno/LoadProperties.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/NoSuchElementException.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+namespace tsl::uno {
+
+namespace css = ::com::sun::star;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using ::rtl::OUString;
+
+namespace {
+
+template <class T>
+T valueOf(const Sequence<css::beans::PropertyValue>& properties, const char* name) {
+    T value{};
+    for (const auto& p : properties) {
+        if (p.Name.equalsAscii(name)) {
+            p.Value >>= value;
+            break;
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+ModelLoader::ModelLoader(Reference<css::uno::XComponentContext> context)
+    : context_(std::move(context)) {}
+
+OUString ModelLoader::detectFilter(const OUString& url,
+                                   const Reference<css::task::XInteractionHandler>& handler) {
+    if (!detection_.is()) {
+        detection_.set(context_->getServiceManager()->createInstanceWithContext(
+                           "com.sun.star.document.TypeDetection", context_),
+                       UNO_QUERY_THROW);
+    }
+    Sequence<css::beans::PropertyValue> descriptor = detectionProperties(url, handler);
+    const OUString type = detection_->queryTypeByDescriptor(descriptor, true);
+    if (type.isEmpty()) {
+        return {};
+    }
+    // Detection names the best filter in the descriptor; the type's own choice otherwise.
+    OUString filter = valueOf<OUString>(descriptor, "FilterName");
+    if (filter.isEmpty()) {
+        Reference<css::container::XNameAccess> types(detection_, UNO_QUERY_THROW);
+        Sequence<css::beans::PropertyValue> typeProperties;
+        types->getByName(type) >>= typeProperties;
+        filter = valueOf<OUString>(typeProperties, "PreferredFilter");
+    }
+    return filter;
+}
+
+bool ModelLoader::makesSpreadsheet(const OUString& filter) {
+    if (filter.isEmpty()) {
+        return false;
+    }
+    const auto known = spreadsheetFilters_.find(filter);
+    if (known != spreadsheetFilters_.end()) {
+        return known->second;
+    }
+    if (!filters_.is()) {
+        filters_.set(context_->getServiceManager()->createInstanceWithContext(
+                         "com.sun.star.document.FilterFactory", context_),
+                     UNO_QUERY_THROW);
+    }
+    bool spreadsheet = false;
+    try {
+        Sequence<css::beans::PropertyValue> properties;
+        filters_->getByName(filter) >>= properties;
+        spreadsheet = valueOf<OUString>(properties, "DocumentService") ==
+                      "com.sun.star.sheet.SpreadsheetDocument";
+    } catch (const css::container::NoSuchElementException&) {
+        // A filter of a part of the suite that is not installed.
+    }
+    spreadsheetFilters_.emplace(filter, spreadsheet);
+    return spreadsheet;
+}
+
+Reference<css::lang::XComponent> ModelLoader::load(
+    const OUString& url, const OUString& filter,
+    const Reference<css::task::XInteractionHandler>& handler) {
+    Reference<css::frame::XLoadable> model(context_->getServiceManager()->createInstanceWithContext(
+                                               "com.sun.star.sheet.SpreadsheetDocument", context_),
+                                           UNO_QUERY_THROW);
+    Reference<css::lang::XComponent> component(model, UNO_QUERY_THROW);
+    try {
+        model->load(modelLoadProperties(url, filter, handler));
+    } catch (...) {
+        closeModel(component);
+        throw;
+    }
+    return component;
+}
+
+void closeModel(const Reference<css::lang::XComponent>& model) noexcept {
+    if (!model.is()) {
+        return;
+    }
+    try {
+        Reference<css::util::XCloseable> closeable(model, UNO_QUERY);
+        if (closeable.is()) {
+            closeable->close(true);
+        } else {
+            model->dispose();
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace tsl::uno

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "sheets/uno/DisplayedText.h"
+#include "sheets/uno/ModelLoading.h"
+#include "sheets/uno/ReadingInteraction.h"
+
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <rtl/ref.hxx>
+
+#include <memory>
+#include <vector>
+
+namespace tsl::reader {
+
+// Reads one file at a time inside the suite and hands it over in chunks bounded in bytes:
+// sheets in order, and per sheet the texts holding "@" with their places, row by row.
+class FileReader {
+public:
+    explicit FileReader(
+        ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // Each returns the answer described in ReaderProtocol.h.
+    ::com::sun::star::uno::Sequence<::com::sun::star::uno::Any> read(const ::rtl::OUString& url,
+                                                                     sal_Int64 chunkBytes);
+    ::com::sun::star::uno::Sequence<::com::sun::star::uno::Any> next();
+    void close() noexcept;
+
+private:
+    bool open();
+    ::com::sun::star::uno::Reference<::com::sun::star::task::XInteractionHandler> handler() const {
+        return interaction_.get();
+    }
+    bool fillChunk();
+    void startSheet(sal_Int32 index);
+    void readBlock();
+    void flushCells();
+    ::com::sun::star::uno::Sequence<::com::sun::star::uno::Any> answer(
+        int state, const ::rtl::OUString& message = ::rtl::OUString());
+    ::com::sun::star::uno::Sequence<::com::sun::star::uno::Any> failed(
+        const ::rtl::OUString& message);
+
+    ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;
+    uno::ModelLoader loader_;
+    ::rtl::Reference<uno::ReadingInteraction> interaction_;
+
+    // The file being read.
+    ::rtl::OUString url_;
+    ::rtl::OUString filter_;
+    sal_Int64 chunkBytes_ = 0;
+    int step_ = 0;  // the run's line label of the step under way
+    ::com::sun::star::uno::Reference<::com::sun::star::lang::XComponent> model_;
+    ::com::sun::star::uno::Reference<::com::sun::star::container::XIndexAccess> sheets_;
+    std::unique_ptr<uno::FormatEffects> effects_;
+    sal_Int32 sheetCount_ = 0;
+    sal_Int32 sheetIndex_ = -1;
+    ::rtl::OUString lastSent_;
+    ::rtl::OUString lastSeen_;
+    bool lastSeenHasAt_ = false;
+
+    // The sheet being read.
+    ::com::sun::star::uno::Reference<::com::sun::star::sheet::XSpreadsheet> sheet_;
+    sal_Int32 endRow_ = -1;
+    sal_Int32 endColumn_ = -1;
+    sal_Int32 nextRow_ = 0;
+    sal_Int64 blockRows_ = 1;
+
+    // The chunk being filled.
+    std::vector<::com::sun::star::uno::Any> records_;
+    std::vector<sal_Int32> rows_;
+    std::vector<sal_Int32> columns_;
+    std::vector<::rtl::OUString> texts_;
+    sal_Int64 cells_ = 0;
+    sal_Int64 bytes_ = 0;
+};
+
+}  // namespace tsl::reader

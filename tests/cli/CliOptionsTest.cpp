@@ -1,0 +1,136 @@
+// Argument lines of tessaloom-extract, parsed.
+#include "cli/CliOptions.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tsl::cli::CliOptions;
+using tsl::cli::Format;
+using tsl::cli::parseArguments;
+using Mode = CliOptions::Mode;
+
+struct ValidCase {
+    QStringList args;
+    Mode mode;
+    Format format;
+    QStringList paths;
+};
+
+class ValidArguments : public ::testing::TestWithParam<ValidCase> {};
+
+TEST_P(ValidArguments, GiveTheirModeFormatAndPaths) {
+    const ValidCase& c = GetParam();
+    const CliOptions o = parseArguments(c.args);
+    EXPECT_EQ(o.mode, c.mode) << o.error.toStdString();
+    EXPECT_EQ(o.format, c.format);
+    EXPECT_EQ(o.paths, c.paths);
+    EXPECT_TRUE(o.error.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ValidArguments,
+    ::testing::Values(
+        ValidCase{{"b.ods", "a.ods"}, Mode::Files, Format::Lines, {"b.ods", "a.ods"}},
+        ValidCase{{"--comma", "a.ods"}, Mode::Files, Format::Comma, {"a.ods"}},
+        ValidCase{{"--format", "comma", "--comma", "a.ods"}, Mode::Files, Format::Comma, {"a.ods"}},
+        ValidCase{{"--format=csv", "a.ods"}, Mode::Files, Format::Csv, {"a.ods"}},
+        ValidCase{{"-f", "jsonl", "a.ods"}, Mode::Files, Format::Jsonl, {"a.ods"}},
+        ValidCase{{"a.ods", "--", "-odd.ods"}, Mode::Files, Format::Lines, {"a.ods", "-odd.ods"}},
+        ValidCase{{"-"}, Mode::Stdin, Format::Lines, {"-"}},
+        ValidCase{{"--comma", "-"}, Mode::Stdin, Format::Comma, {"-"}},
+        ValidCase{{"--files-from", "list.txt"}, Mode::Files, Format::Lines, {}},
+        ValidCase{{"--files-from", "-", "-0", "x.ods"}, Mode::Files, Format::Lines, {"x.ods"}},
+        ValidCase{{"--merge", "-f", "csv", "s1.jsonl", "s2.jsonl"},
+                  Mode::Merge,
+                  Format::Csv,
+                  {"s1.jsonl", "s2.jsonl"}},
+        ValidCase{{"--merge", "-"}, Mode::Merge, Format::Lines, {"-"}},
+        ValidCase{{"--list-files", "--null", "--ext", "xlsx", "dir"},
+                  Mode::ListFiles,
+                  Format::Lines,
+                  {"dir"}},
+        ValidCase{{"-h"}, Mode::Help, Format::Lines, {}},
+        ValidCase{{"--version"}, Mode::Version, Format::Lines, {}}));
+
+TEST(ParseArguments, ExtensionsShardStatsAndLists) {
+    const CliOptions o =
+        parseArguments({"--ext", "ods", "--ext", "*", "--shard", "2/5", "--stats", "--files-from",
+                        "a.txt", "--files-from", "-", "--null", "dir"});
+    EXPECT_EQ(o.mode, Mode::Files) << o.error.toStdString();
+    EXPECT_EQ(o.extensions, (QStringList{"ods", "*"}));
+    EXPECT_EQ(o.shard.index, 2);
+    EXPECT_EQ(o.shard.count, 5);
+    EXPECT_TRUE(o.stats);
+    EXPECT_EQ(o.filesFrom, (QStringList{"a.txt", "-"}));
+    EXPECT_TRUE(o.nullSeparated);
+
+    const CliOptions plain = parseArguments({"a.ods"});
+    EXPECT_EQ(plain.extensions, QStringList{"ods"});
+    EXPECT_EQ(plain.shard.index, 1);
+    EXPECT_EQ(plain.shard.count, 1);
+    EXPECT_FALSE(plain.stats);
+}
+
+struct InvalidCase {
+    QStringList args;
+    const char* message;  // a part of the error
+};
+
+class InvalidArguments : public ::testing::TestWithParam<InvalidCase> {};
+
+TEST_P(InvalidArguments, AreRefusedWithAReason) {
+    const InvalidCase& c = GetParam();
+    const CliOptions o = parseArguments(c.args);
+    EXPECT_EQ(o.mode, Mode::Invalid);
+    EXPECT_TRUE(o.error.contains(QString::fromUtf8(c.message))) << o.error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InvalidArguments,
+    ::testing::Values(
+        InvalidCase{{}, "no input given"}, InvalidCase{{"--comma"}, "no input given"},
+        InvalidCase{{"--bogus", "a.ods"}, "Unknown option 'bogus'"},
+        InvalidCase{{"-x"}, "Unknown option 'x'"},
+        InvalidCase{{"--help", "--bogus"}, "Unknown option 'bogus'"},
+        InvalidCase{{""}, "empty file name"},
+        InvalidCase{{"a.ods", "-"}, "cannot be combined with file names"},
+        InvalidCase{{"-", "--files-from", "l.txt"}, "cannot be combined with file names"},
+        InvalidCase{{"--format", "xml", "a.ods"}, "unknown format 'xml'"},
+        InvalidCase{{"--format"}, "Missing value after '--format'"},
+        InvalidCase{{"-f", "csv", "-f", "csv", "a.ods"}, "more than once"},
+        InvalidCase{{"--comma", "--format", "csv", "a.ods"}, "--comma cannot be combined"},
+        InvalidCase{{"--format", "csv", "-"}, "use --format lines or comma"},
+        InvalidCase{{"--stats", "-"}, "--stats cannot be combined with \"-\""},
+        InvalidCase{{"--shard", "0/3", "a.ods"}, "K/N"},
+        InvalidCase{{"--shard", "4/3", "a.ods"}, "K/N"},
+        InvalidCase{{"--shard", "1/0", "a.ods"}, "K/N"},
+        InvalidCase{{"--shard", "1-3", "a.ods"}, "K/N"},
+        InvalidCase{{"--shard", "1/2", "--shard", "2/2", "a.ods"}, "K/N"},
+        InvalidCase{{"--ext", "", "dir"}, "empty extension"},
+        InvalidCase{{"--null", "a.ods"}, "--null needs"},
+        InvalidCase{{"--files-from", "-", "--files-from", "-"}, "only once"},
+        InvalidCase{{"--merge"}, "--merge needs"},
+        InvalidCase{{"--merge", "--shard", "1/2", "a.jsonl"}, "--shard cannot be combined"},
+        InvalidCase{{"--merge", "--files-from", "l", "a.jsonl"}, "--files-from cannot be"},
+        InvalidCase{{"--merge", "-", "-"}, "only once"},
+        InvalidCase{{"--list-files", "--format", "csv", "d"}, "--format cannot be combined"},
+        InvalidCase{{"--comma=yes", "a.ods"}, "Unexpected value after '--comma'"}));
+
+TEST(HelpText, NamesEveryFormatFieldAndExitStatus) {
+    const QString help = tsl::cli::helpText();
+    EXPECT_TRUE(help.startsWith("Usage: tessaloom-extract ")) << help.toStdString();
+    for (const char* word :
+         {"--format", "--comma", "--ext",        "--files-from", "--null",       "--stats",
+          "--shard",  "--merge", "--list-files", "--version",    "lines",        "comma",
+          "csv",      "jsonl",   "address",      "file",         "path",         "sheet_name",
+          "cell",     "row",     "column",       "RFC 4180",     "Exit status:", "128+N"}) {
+        EXPECT_TRUE(help.contains(QString::fromUtf8(word))) << word;
+    }
+    for (int status = 0; status <= 4; ++status) {
+        EXPECT_TRUE(help.contains(QStringLiteral("\n  %1      ").arg(status))) << status;
+    }
+}
+
+}  // namespace

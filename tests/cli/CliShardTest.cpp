@@ -1,0 +1,120 @@
+// Shards of one list, run apart and merged, print what one run over the whole list prints.
+#include "support/QtPrinters.h"
+
+#include "ToolProcess.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using tsl::test::fixture;
+using tsl::test::Outcome;
+using tsl::test::runTool;
+
+void writeFlatSheet(const QString& path, const QString& cellText) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="Late"><table:table-row>
+  <table:table-cell office:value-type="string"><text:p>)" +
+            cellText.toUtf8() + R"(</text:p></table:table-cell>
+ </table:table-row></table:table></office:spreadsheet></office:body>
+</office:document>
+)");
+}
+
+QSet<int> positionsIn(const QByteArray& jsonl) {
+    QSet<int> positions;
+    for (const QByteArray& line : jsonl.split('\n')) {
+        if (!line.isEmpty()) {
+            positions << QJsonDocument::fromJson(line).object().value("file").toInt();
+        }
+    }
+    return positions;
+}
+
+TEST(CliShards, ThreeShardsMergedGiveWhatOneRunGivesInEveryFormat) {
+    QTemporaryDir dir;
+    const QString late = dir.filePath("late.fods");
+    writeFlatSheet(late, "MIA@EXAMPLE.NET zed@example.com");
+    const QString again = dir.filePath(QStringLiteral("places again, Ærø.ods"));
+    ASSERT_TRUE(QFile::copy(fixture("places.ods"), again));
+    // Shard 1 of 3 reads 1, 4, 7; shard 2 reads 2, 5, 8; shard 3 reads 3, 6.
+    // Ann@Example.com (1) comes again as ann@ in shard 2 (2, 5); book's addresses (2) again in
+    // shard 1 (4); places' (3) again in shard 1 (7); Mia@Example.net (3) again in upper case in
+    // shard 2 (8). File 6 names nothing.
+    const QStringList files{fixture("small.ods"),
+                            fixture("book.ods"),
+                            fixture("places.ods"),
+                            fixture("book.xlsx"),
+                            fixture("small.xlsx"),
+                            dir.filePath("gone.ods"),
+                            again,
+                            late};
+    const QString list = dir.filePath("list.txt");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((files.join('\n') + '\n').toUtf8());
+    }
+
+    // The shards run side by side, as on three machines.
+    std::vector<std::unique_ptr<QProcess>> shards;
+    for (int k = 1; k <= 3; ++k) {
+        auto p = std::make_unique<QProcess>();
+        p->setStandardOutputFile(dir.filePath(QStringLiteral("shard-%1.jsonl").arg(k)));
+        p->start(tsl::test::toolPath(), {"--format", "jsonl", "--shard",
+                                         QStringLiteral("%1/3").arg(k), "--files-from", list});
+        shards.push_back(std::move(p));
+    }
+    QStringList shardFiles;
+    for (int k = 1; k <= 3; ++k) {
+        QProcess& p = *shards[static_cast<size_t>(k - 1)];
+        ASSERT_TRUE(p.waitForFinished(300000));
+        EXPECT_EQ(p.exitCode(), k == 3 ? 1 : 0) << p.readAllStandardError().toStdString();
+        shardFiles << dir.filePath(QStringLiteral("shard-%1.jsonl").arg(k));
+    }
+    QByteArray shardOutput[3];
+    for (int k = 0; k < 3; ++k) {
+        QFile f(shardFiles[k]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        shardOutput[k] = f.readAll();
+    }
+    // Each shard tells positions in the whole list, and the later shards' repeats are there
+    // for the merge to drop.
+    EXPECT_EQ(positionsIn(shardOutput[0]), (QSet<int>{1, 4, 7}));
+    EXPECT_EQ(positionsIn(shardOutput[1]), (QSet<int>{2, 8}));
+    EXPECT_EQ(positionsIn(shardOutput[2]), (QSet<int>{3}));
+    EXPECT_TRUE(shardOutput[1].contains("\"MIA@EXAMPLE.NET\""));
+
+    for (const char* format : {"jsonl", "csv", "lines", "comma"}) {
+        SCOPED_TRACE(format);
+        const Outcome whole = runTool({"--format", format, "--files-from", list});
+        EXPECT_EQ(whole.exitCode, 1) << whole.err.toStdString();
+        ASSERT_FALSE(whole.out.isEmpty());
+        // The shards' files given in another order, and one through standard input.
+        const Outcome merged = runTool(
+            {"--merge", "--format", format, shardFiles[2], "-", shardFiles[0]}, shardOutput[1]);
+        EXPECT_EQ(merged.exitCode, 0) << merged.err.toStdString();
+        EXPECT_EQ(merged.out, whole.out);
+        if (QByteArray(format) == "lines") {
+            EXPECT_TRUE(whole.out.startsWith("Ann@Example.com\n"));
+            EXPECT_TRUE(whole.out.contains("\nMia@Example.net\n"));
+            EXPECT_TRUE(whole.out.endsWith("\nzed@example.com\n"));
+        }
+    }
+}
+
+}  // namespace

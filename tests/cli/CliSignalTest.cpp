@@ -1,0 +1,176 @@
+// An interrupted tessaloom-extract keeps what it printed whole, takes its suite down with
+// its pipe socket and profile lock, and exits with 128 + the signal.
+#include "sheets/SuiteProfile.h"
+#include "support/QtPrinters.h"
+#include "support/SuiteProcesses.h"
+
+#include "ToolProcess.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kFiles = 60;
+
+// A workbook of one cell holding one address of its own.
+void writeFlatSheet(const QString& path, int i) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(
+                R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="S"><table:table-row>
+  <table:table-cell office:value-type="string"><text:p>user%1@example.com</text:p></table:table-cell>
+ </table:table-row></table:table></office:spreadsheet></office:body>
+</office:document>
+)")
+                .arg(i)
+                .toUtf8());
+}
+
+// Profile locks in our cache folder still naming process pid.
+QStringList locksHeldBy(qint64 pid) {
+    QStringList held;
+    const QDir base(tsl::SuiteProfile::baseFolder());
+    for (const QString& name : base.entryList({"*.lock"}, QDir::Files | QDir::Hidden)) {
+        QFile f(base.filePath(name));
+        if (f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == QByteArray::number(pid)) {
+            held << name;
+        }
+    }
+    return held;
+}
+
+struct SignalCase {
+    int signal;
+    const char* format;
+};
+
+class CliSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(CliSignal, KeepsWhatWasPrintedAndTakesItsSuiteDown) {
+    const SignalCase& c = GetParam();
+    QTemporaryDir dir;
+    QStringList args{"--format", c.format};
+    for (int i = 1; i <= kFiles; ++i) {
+        const QString path = dir.filePath(QStringLiteral("book%1.fods").arg(i));
+        writeFlatSheet(path, i);
+        args << path;
+    }
+    QProcess p;
+    p.start(tsl::test::toolPath(), args);
+    ASSERT_TRUE(p.waitForStarted(30000));
+    const qint64 toolPid = p.processId();
+    // Once three addresses are out, the run is well under way.
+    QByteArray out;
+    QDeadlineTimer deadline(240000);
+    while (out.count('@') < 3 && !deadline.hasExpired() && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        out += p.readAllStandardOutput();
+    }
+    ASSERT_GE(out.count('@'), 3) << p.readAllStandardError().toStdString();
+    ASSERT_FALSE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
+    ::kill(static_cast<pid_t>(toolPid), c.signal);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 128 + c.signal) << p.readAllStandardError().toStdString();
+
+    // Whole lines, the addresses of the first files in order, and not all of them.
+    ASSERT_TRUE(out.endsWith('\n')) << out.toStdString();
+    QStringList addresses;
+    const QByteArray format(c.format);
+    for (const QByteArray& line : out.trimmed().split(format == "comma" ? ',' : '\n')) {
+        addresses << (format == "jsonl"
+                          ? QJsonDocument::fromJson(line).object().value("address").toString()
+                          : QString::fromUtf8(line));
+    }
+    ASSERT_LT(addresses.size(), kFiles);
+    for (int i = 0; i < addresses.size(); ++i) {
+        EXPECT_EQ(addresses[i], QStringLiteral("user%1@example.com").arg(i + 1));
+    }
+
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
+    EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(static_cast<pid_t>(toolPid)).isEmpty());
+    EXPECT_TRUE(locksHeldBy(toolPid).isEmpty()) << locksHeldBy(toolPid).join(' ').toStdString();
+}
+
+// A workbook big enough that the suite takes a while to load it.
+void writeBigFlatSheet(const QString& path, int rows) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="Big">
+)");
+    for (int i = 0; i < rows; ++i) {
+        f.write(QStringLiteral("<table:table-row><table:table-cell office:value-type=\"string\">"
+                               "<text:p>row %1 with some words</text:p></table:table-cell>"
+                               "<table:table-cell office:value-type=\"string\"><text:p>big%1@"
+                               "example.com</text:p></table:table-cell></table:table-row>\n")
+                    .arg(i)
+                    .toUtf8());
+    }
+    f.write("</table:table></office:spreadsheet></office:body></office:document>\n");
+}
+
+TEST(CliSignalDuringLoad, EndsTheSuiteUnderTheCallWithoutReportingTheFile) {
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small.fods");
+    const QString big = dir.filePath("big.fods");
+    writeFlatSheet(small, 1);
+    writeBigFlatSheet(big, 150000);
+    QProcess p;
+    p.start(tsl::test::toolPath(), {"--stats", small, big});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    const qint64 toolPid = p.processId();
+    // The first file's line: the big one is being loaded now.
+    QByteArray err;
+    QDeadlineTimer deadline(240000);
+    while (!err.contains("1/2 ") && !deadline.hasExpired() && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("1/2 ")) << err.toStdString();
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(toolPid), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 128 + SIGINT) << err.toStdString();
+    EXPECT_EQ(p.readAllStandardOutput(), "user1@example.com\n");
+    // Ending the suite under a call is not the file's fault: no report of it.
+    EXPECT_FALSE(err.contains("Form1.PushButton2_Click")) << err.toStdString();
+    EXPECT_FALSE(err.contains("2/2 ")) << err.toStdString();
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
+    EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(static_cast<pid_t>(toolPid)).isEmpty());
+    EXPECT_TRUE(locksHeldBy(toolPid).isEmpty()) << locksHeldBy(toolPid).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignal,
+                         ::testing::Values(SignalCase{SIGINT, "lines"},
+                                           SignalCase{SIGTERM, "comma"},
+                                           SignalCase{SIGHUP, "jsonl"}),
+                         [](const auto& param) {
+                             return std::string(param.param.signal == SIGINT    ? "SIGINT"
+                                                : param.param.signal == SIGTERM ? "SIGTERM"
+                                                                                : "SIGHUP") +
+                                    "_" + param.param.format;
+                         });
+
+}  // namespace

@@ -1,0 +1,316 @@
+// Reading by our reader inside the suite against reading call by call from here: the same
+// sheets, texts and places, the same guards, the same failures. Real suite throughout.
+#ifdef TESSALOOM_HAVE_UNO
+#include "SheetReading.h"
+#include "common/Paths.h"
+#include "sheets/uno/SuiteComponent.h"
+#include "sheets/uno/UnoSuite.h"
+#include "support/SuiteProcesses.h"
+#include "support/TempSettings.h"
+
+#include "common/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using tsl::uno::Reading;
+using tsl::uno::UnoSuite;
+using Cell = tsl::test::ReadRecord::Cell;
+
+QString fixture(const QString& name) {
+    return qEnvironmentVariable("TESSALOOM_TEST_DATA") + QStringLiteral("/sheets/") + name;
+}
+
+QString ways(Reading reading) {
+    return reading == Reading::InSuite ? QStringLiteral("in the suite")
+                                       : QStringLiteral("from here");
+}
+
+struct Outcome {
+    tsl::test::ReadRecord record;
+    std::optional<int> failedLine;
+    QString failure;
+};
+
+Outcome readWith(UnoSuite& suite, const QString& path) {
+    Outcome outcome;
+    try {
+        suite.readFile(path, outcome.record);
+    } catch (const tsl::ReadFailure& e) {
+        outcome.failedLine = e.line();
+        outcome.failure = QString::fromUtf8(e.what());
+    }
+    return outcome;
+}
+
+// A flat workbook written here: rows of (text, text) pairs from make(row, column).
+template <class Make>
+QString writeFlatWorkbook(const QString& path, int rows, Make make) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"Many\">\n");
+    for (int r = 0; r < rows; ++r) {
+        QByteArray row = "<table:table-row>";
+        for (int c = 0; c < 2; ++c) {
+            row += "<table:table-cell office:value-type=\"string\"><text:p>" + make(r, c).toUtf8() +
+                   "</text:p></table:table-cell>";
+        }
+        file.write(row + "</table:table-row>\n");
+    }
+    file.write("</table:table></office:spreadsheet></office:body></office:document>\n");
+    return path;
+}
+
+// One suite of each kind for the whole table: starting suites is the slow part.
+class BothWays : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        settings_ = new tsl::test::TempSettings;
+        inSuite_ = new UnoSuite(Reading::InSuite);
+        fromHere_ = new UnoSuite(Reading::FromHere);
+    }
+    static void TearDownTestSuite() {
+        delete inSuite_;
+        delete fromHere_;
+        delete settings_;
+        EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
+        EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets().isEmpty());
+    }
+    static UnoSuite& suite(Reading reading) {
+        return reading == Reading::InSuite ? *inSuite_ : *fromHere_;
+    }
+
+    // Both ways, and checks that the suite's own reader did read it.
+    static std::pair<Outcome, Outcome> readBoth(const QString& path) {
+        Outcome in = readWith(*inSuite_, path);
+        EXPECT_TRUE(inSuite_->lastReadInSuite()) << path.toStdString();
+        Outcome here = readWith(*fromHere_, path);
+        EXPECT_FALSE(fromHere_->lastReadInSuite());
+        return {std::move(in), std::move(here)};
+    }
+
+    static inline tsl::test::TempSettings* settings_ = nullptr;
+    static inline UnoSuite* inSuite_ = nullptr;
+    static inline UnoSuite* fromHere_ = nullptr;
+};
+
+void expectSame(const Outcome& a, const Outcome& b) {
+    EXPECT_EQ(a.record.sheetNames, b.record.sheetNames);
+    EXPECT_EQ(a.record.cells, b.record.cells);
+    EXPECT_EQ(a.record.cellCount, b.record.cellCount);
+    EXPECT_EQ(a.failedLine, b.failedLine)
+        << a.failure.toStdString() << " / " << b.failure.toStdString();
+}
+
+class SameWorkbook : public BothWays, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SameWorkbook, GivesTheSameSheetsTextsPlacesAndCounts) {
+    const auto [in, here] = readBoth(fixture(QString::fromUtf8(GetParam())));
+    EXPECT_FALSE(in.failedLine) << in.failure.toStdString();
+    EXPECT_FALSE(in.record.cells.empty());
+    expectSame(in, here);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SameWorkbook,
+                         ::testing::Values("book.ods", "book.xlsx", "small.ods", "small.xlsx",
+                                           "displayed.ods", "displayed.xlsx"),
+                         [](const auto& testInfo) {
+                             return QString::fromUtf8(testInfo.param)
+                                 .replace(QLatin1Char('.'), QLatin1Char('_'))
+                                 .replace(QLatin1Char('-'), QLatin1Char('_'))
+                                 .toStdString();
+                         });
+
+// Cells whose number format adds text are read as the suite shows them.
+TEST_F(BothWays, CellsAreReadAsDisplayed) {
+    const std::vector<Cell> expected = {
+        {0, 0, 0, "num5@example.com"},      {0, 0, 1, "plain@example.com"},
+        {0, 1, 0, "fnum2@example.org"},     {0, 2, 0, "text@example.net"},
+        {0, 3, 0, "shown@display.example"},
+    };
+    for (const char* file : {"displayed.ods", "displayed.xlsx"}) {
+        for (Reading reading : {Reading::InSuite, Reading::FromHere}) {
+            const Outcome outcome = readWith(suite(reading), fixture(QString::fromUtf8(file)));
+            EXPECT_FALSE(outcome.failedLine) << outcome.failure.toStdString();
+            EXPECT_EQ(outcome.record.cells, expected) << file << " " << ways(reading).toStdString();
+            EXPECT_EQ(outcome.record.cellCount, 4 * 2) << file;  // A1:B4
+        }
+    }
+}
+
+TEST_F(BothWays, CommaSeparatedTextIsReadInTheSuiteToo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.csv"));
+    QFile csv(path);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("name,mail\nAnn,ann@example.com\n\"x, y\",bob@example.org;carl@example.net\n");
+    csv.close();
+    const auto [in, here] = readBoth(path);
+    const std::vector<Cell> expected = {{0, 1, 1, "ann@example.com"},
+                                        {0, 2, 1, "bob@example.org;carl@example.net"}};
+    EXPECT_EQ(in.record.cells, expected);
+    expectSame(in, here);
+}
+
+// More than one chunk: the texts with "@" alone are several times the chunk's byte bound.
+TEST_F(BothWays, ABigSheetComesInChunksWithNothingLostOrRepeated) {
+    QTemporaryDir dir;
+    const int rows = 40000;
+    const QString path =
+        writeFlatWorkbook(dir.filePath(QStringLiteral("big.fods")), rows, [](int r, int c) {
+            return QStringLiteral("row %1 column %2 someone.%1.%2@chunks.example and more words")
+                .arg(r)
+                .arg(c);
+        });
+    const auto [in, here] = readBoth(path);
+    EXPECT_FALSE(in.failedLine) << in.failure.toStdString();
+    ASSERT_EQ(in.record.cells.size(), static_cast<size_t>(rows * 2));
+    EXPECT_EQ(
+        in.record.cells.back().text,
+        QStringLiteral("row %1 column 1 someone.%1.1@chunks.example and more words").arg(rows - 1));
+    expectSame(in, here);
+}
+
+// The same text in cell after cell can give no new address: it is handed over once, while
+// every cell is still counted.
+TEST_F(BothWays, ATextRepeatedCellAfterCellIsHandedOverOnce) {
+    QTemporaryDir dir;
+    const QString repeated =
+        QStringLiteral("same@every.example ") + QString(2000, QLatin1Char('x'));
+    const QString path =
+        writeFlatWorkbook(dir.filePath(QStringLiteral("same.fods")), 3000, [&](int r, int c) {
+            return r == 2999 && c == 1 ? QStringLiteral("last@other.example") : repeated;
+        });
+    const Outcome in = readWith(suite(Reading::InSuite), path);
+    EXPECT_FALSE(in.failedLine) << in.failure.toStdString();
+    const std::vector<Cell> expected = {{0, 0, 0, repeated}, {0, 2999, 1, "last@other.example"}};
+    EXPECT_EQ(in.record.cells, expected);
+    EXPECT_EQ(in.record.cellCount, 3000 * 2);
+}
+
+struct FailureCase {
+    const char* file;
+    int line;
+    const char* says;
+    std::vector<Cell> before;  // handed over before the failure, and kept
+};
+
+class FailingFile : public BothWays, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailingFile, FailsAtItsStepSayingWhatHappenedAndKeepsWhatCameBefore) {
+    const FailureCase& c = GetParam();
+    for (Reading reading : {Reading::InSuite, Reading::FromHere}) {
+        const Outcome outcome = readWith(suite(reading), fixture(QString::fromUtf8(c.file)));
+        ASSERT_TRUE(outcome.failedLine) << c.file << " " << ways(reading).toStdString();
+        EXPECT_EQ(*outcome.failedLine, c.line) << c.file;
+        EXPECT_TRUE(outcome.failure.contains(QString::fromUtf8(c.says)))
+            << c.file << " " << ways(reading).toStdString() << ": "
+            << outcome.failure.toStdString();
+        EXPECT_EQ(outcome.record.cells, c.before) << c.file << " " << ways(reading).toStdString();
+    }
+    // The file's failure is its own: the next file reads as ever, on the same suites.
+    for (Reading reading : {Reading::InSuite, Reading::FromHere}) {
+        const Outcome next = readWith(suite(reading), fixture(QStringLiteral("small.ods")));
+        EXPECT_FALSE(next.failedLine) << next.failure.toStdString();
+        EXPECT_EQ(next.record.cells, (std::vector<Cell>{{0, 0, 0, "Ann@Example.com"}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailingFile,
+    ::testing::Values(FailureCase{"encrypted.ods", 122, "is protected by a password", {}},
+                      FailureCase{"encrypted.xlsx", 122, "is protected by a password", {}},
+                      FailureCase{"cut-off.xlsx",
+                                  122,
+                                  "could read the file only in part",
+                                  {{0, 0, 0, "kept@first.example"}}},
+                      FailureCase{"missing.ods", 122, "does not exist", {}}),
+    [](const auto& testInfo) {
+        return QString::fromUtf8(testInfo.param.file)
+            .replace(QLatin1Char('.'), QLatin1Char('_'))
+            .replace(QLatin1Char('-'), QLatin1Char('_'))
+            .toStdString();
+    });
+
+QByteArray folderListing(const QString& folder) {
+    QByteArray listing;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        listing += name.toUtf8() + '\n';
+    }
+    return listing;
+}
+
+// A1 calls a Basic function of the workbook that would write a marker beside it.
+TEST_F(BothWays, WorkbookMacrosNeverRunInOurReaderEither) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cell-macro.ods"));
+    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("cell-macro.ods")), path));
+    const QByteArray before = folderListing(dir.path());
+    const Outcome in = readWith(suite(Reading::InSuite), path);
+    EXPECT_TRUE(inSuite_->lastReadInSuite());
+    EXPECT_FALSE(in.failedLine) << in.failure.toStdString();
+    EXPECT_EQ(in.record.cells, (std::vector<Cell>{{0, 0, 1, "plain@cell.example"}}));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".ran"))) << "the macro wrote its marker";
+    EXPECT_EQ(folderListing(dir.path()), before);
+}
+
+TEST(InSuiteReading, AHangingSuiteFailsThatFileAndTheNextGetsAFreshOne) {
+    tsl::test::TempSettings settings;
+    tsl::settings::write(QStringLiteral("LoadTimeoutSeconds"), QStringLiteral("1"));
+    UnoSuite suite(Reading::InSuite);
+    // A first file makes our reader there, so that the next call goes to it.
+    ASSERT_FALSE(readWith(suite, fixture(QStringLiteral("small.ods"))).failedLine);
+    ASSERT_TRUE(suite.lastReadInSuite());
+    const auto first = tsl::test::ourSuiteProcesses();
+    ASSERT_EQ(first.size(), 1u);
+    ::kill(first.front(), SIGSTOP);
+    const Outcome hung = readWith(suite, fixture(QStringLiteral("book.ods")));
+    ASSERT_TRUE(hung.failedLine);
+    EXPECT_TRUE(hung.failure.contains(QStringLiteral("did not answer")))
+        << hung.failure.toStdString();
+
+    tsl::settings::write(QStringLiteral("LoadTimeoutSeconds"), QStringLiteral("120"));
+    const Outcome next = readWith(suite, fixture(QStringLiteral("small.ods")));
+    EXPECT_FALSE(next.failedLine) << next.failure.toStdString();
+    EXPECT_TRUE(suite.lastReadInSuite());
+    EXPECT_EQ(next.record.cells, (std::vector<Cell>{{0, 0, 0, "Ann@Example.com"}}));
+    EXPECT_NE(tsl::test::ourSuiteProcesses(), first);
+    suite.shutdown();
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
+}
+
+// Without our reader beside the program the suite starts as ever and files are read from here.
+TEST(InSuiteReading, WithoutOurReaderFilesAreReadFromHere) {
+    tsl::test::TempSettings settings;
+    // A program folder of its own, with nothing beside the program.
+    QTemporaryDir folder;
+    const QString before = tsl::programFolder();
+    tsl::setProgramFolder(folder.path());
+    EXPECT_FALSE(QFile::exists(tsl::uno::readerRegistrationFile()));
+    UnoSuite suite(Reading::InSuite);
+    const Outcome outcome = readWith(suite, fixture(QStringLiteral("book.ods")));
+    tsl::setProgramFolder(QString());
+    EXPECT_EQ(tsl::programFolder(), before);
+    EXPECT_FALSE(outcome.failedLine) << outcome.failure.toStdString();
+    EXPECT_FALSE(suite.lastReadInSuite());
+    EXPECT_EQ(outcome.record.sheetNames, (QStringList{"Area", "Sparse", "Mixed"}));
+}
+
+}  // namespace
+#endif

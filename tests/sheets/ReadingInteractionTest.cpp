@@ -1,0 +1,119 @@
+// How our interaction handler answers the suite while it loads a file: with requests made
+// here as the suite makes them.
+#ifdef TESSALOOM_HAVE_UNO
+#include "sheets/uno/ReadingInteraction.h"
+
+#include <com/sun/star/document/BrokenPackageRequest.hpp>
+#include <com/sun/star/task/ErrorCodeRequest.hpp>
+#include <com/sun/star/task/PasswordRequest.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionApprove.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+namespace css = ::com::sun::star;
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using ::rtl::OUString;
+
+template <class Interface>
+class Choice final : public ::cppu::WeakImplHelper1<Interface> {
+public:
+    void SAL_CALL select() override { chosen = true; }
+    bool chosen = false;
+};
+
+class Request final : public ::cppu::WeakImplHelper1<css::task::XInteractionRequest> {
+public:
+    explicit Request(Any what) : what_(std::move(what)) {}
+    Any SAL_CALL getRequest() override { return what_; }
+    Sequence<Reference<css::task::XInteractionContinuation>> SAL_CALL getContinuations() override {
+        const Reference<css::task::XInteractionContinuation> all[] = {abort.get(), approve.get()};
+        return Sequence<Reference<css::task::XInteractionContinuation>>(all, 2);
+    }
+    ::rtl::Reference<Choice<css::task::XInteractionAbort>> abort =
+        new Choice<css::task::XInteractionAbort>;
+    ::rtl::Reference<Choice<css::task::XInteractionApprove>> approve =
+        new Choice<css::task::XInteractionApprove>;
+
+private:
+    Any what_;
+};
+
+std::string text(const OUString& s) {
+    return ::rtl::OUStringToOString(s, RTL_TEXTENCODING_UTF8).getStr();
+}
+
+css::task::ErrorCodeRequest errorCode(sal_uInt32 code) {
+    css::task::ErrorCodeRequest request;
+    request.ErrCode = static_cast<sal_Int32>(code);
+    return request;
+}
+
+class Interaction : public ::testing::Test {
+protected:
+    ::rtl::Reference<Request> ask(const Any& what) {
+        ::rtl::Reference<Request> request = new Request(what);
+        handler_->handle(request.get());
+        return request;
+    }
+    ::rtl::Reference<tsl::uno::ReadingInteraction> handler_ = new tsl::uno::ReadingInteraction;
+};
+
+TEST_F(Interaction, NoPasswordIsEverGiven) {
+    css::task::PasswordRequest password;  // the document kinds derive from this one
+    const auto request = ask(Any(password));
+    EXPECT_TRUE(request->abort->chosen);
+    EXPECT_FALSE(request->approve->chosen);
+    EXPECT_TRUE(handler_->passwordRequested());
+    EXPECT_EQ(text(handler_->loadFailureDescription("SfxBaseModel::load: 0x11b")),
+              "The file is protected by a password.");
+}
+
+TEST_F(Interaction, ARepairIsAllowedAndTheFileIsThenReadOnlyInPart) {
+    const auto request = ask(Any(css::document::BrokenPackageRequest()));
+    EXPECT_TRUE(request->approve->chosen);
+    EXPECT_NE(text(handler_->partialReadDescription()).find("repair"), std::string::npos);
+}
+
+TEST_F(Interaction, AWarningLetsTheLoadGoOnAndIsRemembered) {
+    const auto request = ask(Any(errorCode(0x80000000u | 0x4c5e)));
+    EXPECT_TRUE(request->approve->chosen);
+    const std::string said = text(handler_->partialReadDescription());
+    EXPECT_NE(said.find("only in part"), std::string::npos) << said;
+    EXPECT_NE(said.find("0x4c5e"), std::string::npos) << said;
+}
+
+TEST_F(Interaction, AnErrorEndsTheLoadAndNamesItsCode) {
+    const auto request = ask(Any(errorCode(0x0c10)));
+    EXPECT_TRUE(request->abort->chosen);
+    EXPECT_FALSE(handler_->passwordRequested());
+    EXPECT_NE(text(handler_->loadFailureDescription(OUString())).find("0xc10"), std::string::npos);
+}
+
+TEST_F(Interaction, OtherQuestionsAreLeftToTheSuitesDefaultsAndNothingIsKept) {
+    const auto request = ask(Any(OUString("a question we do not know")));
+    EXPECT_FALSE(request->abort->chosen);
+    EXPECT_FALSE(request->approve->chosen);
+    EXPECT_TRUE(handler_->partialReadDescription().isEmpty());
+    EXPECT_EQ(text(handler_->loadFailureDescription(OUString())), "The file could not be loaded.");
+}
+
+TEST_F(Interaction, EachFileStartsWithNothingSaid) {
+    ask(Any(css::task::PasswordRequest()));
+    ask(Any(errorCode(0x80000000u | 0x1234)));
+    handler_->reset();
+    EXPECT_FALSE(handler_->passwordRequested());
+    EXPECT_TRUE(handler_->partialReadDescription().isEmpty());
+}
+
+}  // namespace
+#endif

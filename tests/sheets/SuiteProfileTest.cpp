@@ -1,0 +1,110 @@
+// The private profile is marked with the installed suite's version, so that only its very
+// first start does the suite's first-start work (graphics self-tests that write a log).
+#include "sheets/SuiteFactory.h"
+#include "sheets/SuiteLocator.h"
+#include "sheets/SuiteProcess.h"
+#include "sheets/SuiteProfile.h"
+#include "support/SuiteProcesses.h"
+#include "support/TempSettings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString programFolder() {
+    return QFileInfo(tsl::locateSuiteBinary()).absolutePath();
+}
+
+TEST(SuiteProfile, InstalledVersionIsTheOneTheSuiteReports) {
+    QProcess suite;
+    suite.start(tsl::locateSuiteBinary(), {QStringLiteral("--version")});
+    ASSERT_TRUE(suite.waitForFinished(60000));
+    const QString said = QString::fromUtf8(suite.readAllStandardOutput());
+    const auto match = QRegularExpression(QStringLiteral(R"((\d+)\.(\d+)\.\d)")).match(said);
+    ASSERT_TRUE(match.hasMatch()) << said.toStdString();
+    const QByteArray expected = (match.captured(1) + QLatin1Char('.') + match.captured(2)).toUtf8();
+    EXPECT_EQ(tsl::SuiteProfile::installedVersion(programFolder()), expected);
+}
+
+TEST(SuiteProfile, NoVersionFromAFolderWithoutTheRegistry) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(tsl::SuiteProfile::installedVersion(dir.path()).isEmpty());
+}
+
+// Profiles live under the cache folder: a fresh one for this test alone.
+class FreshProfiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", cache_.path().toUtf8());
+    }
+    void TearDown() override {
+        qputenv("XDG_CACHE_HOME", saved_);
+        EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
+    }
+    static QString profile() {
+        return tsl::SuiteProfile::baseFolder() + QStringLiteral("/suite-profile-0");
+    }
+    static QString selfTestLog() {
+        return profile() + QStringLiteral("/user/GraphicsRenderTests.log");
+    }
+
+    // One start of our suite on the profile, used and ended.
+    static void startAndEnd() {
+        auto suite = tsl::createOfficeSuite();
+        ASSERT_NE(suite->connect(), nullptr);
+        suite->shutdown();
+    }
+
+    tsl::test::TempSettings settings_;
+    QTemporaryDir cache_;
+    QByteArray saved_;
+};
+
+TEST_F(FreshProfiles, FirstStartWorkIsDoneOnceNotAtEveryStart) {
+    startAndEnd();
+    QFile xcu(profile() + QStringLiteral("/user/registrymodifications.xcu"));
+    ASSERT_TRUE(xcu.open(QIODevice::ReadOnly));
+    const QByteArray mark = "\"ooSetupLastVersion\" oor:op=\"fuse\"><value>" +
+                            tsl::SuiteProfile::installedVersion(programFolder()) + "</value>";
+    const QByteArray xml = xcu.readAll();
+    xcu.close();
+    EXPECT_TRUE(xml.contains(mark)) << xml.toStdString();
+    EXPECT_FALSE(QFile::exists(selfTestLog()));
+    startAndEnd();
+    EXPECT_FALSE(QFile::exists(selfTestLog())) << "the second start repeated the first-start work";
+
+    // Without the mark the suite does that work again, and the log shows it: what the checks
+    // above look for is really there to be seen.
+    ASSERT_TRUE(xcu.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    xcu.write(QByteArray(xml).replace(mark,
+                                      "\"ooSetupLastVersion\" oor:op=\"fuse\"><value>"
+                                      "</value>"));
+    xcu.close();
+    tsl::SuiteProcess bare;
+    bare.start(tsl::locateSuiteBinary(), profile(),
+               QStringLiteral("tessaloom-pipe-%1-bare").arg(::getpid()));
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(selfTestLog()) && bare.alive() && clock.elapsed() < 60000) {
+        QThread::msleep(50);
+    }
+    bare.kill();
+    EXPECT_TRUE(QFile::exists(selfTestLog()));
+
+    // A mark of another version (an upgraded suite) is replaced by the installed one.
+    ASSERT_TRUE(QFile::remove(selfTestLog()));
+    startAndEnd();
+    EXPECT_FALSE(QFile::exists(selfTestLog()));
+}
+
+}  // namespace
