@@ -51,10 +51,10 @@ add_file() {
 }
 add_file
 
-suite_busy() {  # CPU seconds of our suite so far
-    local s
-    s=$(pgrep -f "tessaloom-pipe-$pid-" | head -n 1)
-    [ -n "$s" ] && ps -o times= -p "$s" | tr -d ' '
+suite_busy() {  # CPU seconds of our suites so far
+    local pids
+    pids=$(pgrep -d, -f "tessaloom-pipe-$pid-" || true)
+    [ -n "$pids" ] && ps -o times= -p "$pids" | awk '{ s += $1 } END { print s + 0 }'
 }
 before=$(suite_busy)
 xdotool mousemove --window "$wid" 268 262 click 1   # Start Extracting
