@@ -29,7 +29,20 @@ static void initWindowResources() {
 namespace tsl {
 
 Form1::Form1(OfficeSuite& suite, QWidget* parent)
-    : QWidget(parent), suite_(suite), run_(suite), pointer_(this) {
+    : QWidget(parent),
+      ownPool_(std::make_unique<SuitePool>(suite)),
+      suites_(*ownPool_),
+      run_(suites_),
+      pointer_(this) {
+    build();
+}
+
+Form1::Form1(SuitePool& suites, QWidget* parent)
+    : QWidget(parent), suites_(suites), run_(suites_), pointer_(this) {
+    build();
+}
+
+void Form1::build() {
     initWindowResources();
     buildControls();
     connectHandlers();
@@ -82,7 +95,7 @@ bool Form1::Form_Load() {
     trap.step(114, [&] { listView2_->setColumn(QStringLiteral("Results"), twipsToPixels(7000)); });
     bool suiteReachable = true;
     trap.step(116, [&] {
-        const QString problem = officeSuiteStartupProblem(suite_);
+        const QString problem = officeSuitesStartupProblem(suites_);
         if (!problem.isEmpty()) {
             suiteReachable = false;
             dialogs().message(nullptr, applicationTitle_, problem);
@@ -182,6 +195,12 @@ void Form1::letUiThrough() {
     }
 }
 
+// The run waits for the suites on this thread: the window keeps repainting and handling
+// clicks meanwhile.
+void Form1::whileWaiting() {
+    letUiThrough();
+}
+
 // ---- Buttons ----
 
 void Form1::PushButton1_Click() {
@@ -202,12 +221,17 @@ void Form1::PushButton9_Click() {
     Trap(QStringLiteral("Form1.PushButton9_Click")).step(100, [&] { clearResults(); });
 }
 
-// Closing ends the program at once, whatever runs: a run that is letting events through
-// sees ending() and stops silently, and the suite process goes with the window.
+// Closing ends the program at once, whatever runs: the suite processes are killed now, so
+// that a load in progress on a reading thread fails at once; a run that is letting events
+// through sees ending() and stops silently, waits for its threads (no longer than the kill
+// takes) and ends the suites. Without a run they are ended here.
 void Form1::closeEvent(QCloseEvent* event) {
     closing_ = true;
     event->accept();
-    suite_.shutdown();
+    suites_.abort();
+    if (!run_.IsExtracting()) {
+        suites_.shutdown();
+    }
     QCoreApplication::quit();
 }
 

@@ -5,11 +5,13 @@
 #include "app/ReportList.h"
 #include "extraction/ExtractionRun.h"
 #include "sheets/OfficeSuite.h"
+#include "sheets/SuitePool.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QPushButton;
 
@@ -27,7 +29,10 @@ class Form1 : public QWidget, public RunHost {
     Q_OBJECT
 
 public:
+    // Reads with this one suite.
     explicit Form1(OfficeSuite& suite, QWidget* parent = nullptr);
+    // Reads with the suites of the pool, side by side.
+    explicit Form1(SuitePool& suites, QWidget* parent = nullptr);
     ~Form1() override;
 
     // The load sequence, run while the window is hidden. False when the program must end
@@ -40,7 +45,7 @@ public:
     WindowPointer& pointer() { return pointer_; }
     QString applicationTitle() const { return applicationTitle_; }
     CommonDialogState& commonDialog1() { return commonDialog1_; }
-    OfficeSuite& suite() { return suite_; }
+    SuitePool& suites() { return suites_; }
 
     // File list.
     void AddFileToList(const QString& path);
@@ -65,6 +70,7 @@ public:
     void setBusy(bool busy) override;
     void showMessage(const QString& text) override;
     void letUiThrough() override;
+    void whileWaiting() override;
     bool ending() const override { return closing_; }
 
     // Button handlers.
@@ -77,11 +83,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void build();
     void buildControls();
     void connectHandlers();
     void loadHandPointer();
 
-    OfficeSuite& suite_;
+    std::unique_ptr<SuitePool> ownPool_;
+    SuitePool& suites_;
     ExtractionRun run_;
     WindowPointer pointer_;
     CommonDialogState commonDialog1_;

@@ -33,9 +33,14 @@ private:
 }  // namespace
 
 int runMainWindow(OfficeSuite& suite) {
+    SuitePool one(suite);
+    return runMainWindow(one);
+}
+
+int runMainWindow(SuitePool& suites) {
     int code = 1;
     {
-        Form1 form(suite);
+        Form1 form(suites);
         ErrorBox box([&form] { return form.isClosing(); });
         ReporterScope scope(&box);
         if (form.Form_Load()) {
@@ -44,7 +49,7 @@ int runMainWindow(OfficeSuite& suite) {
             code = QApplication::exec();
         }
     }
-    suite.shutdown();
+    suites.shutdown();
     return code;
 }
 

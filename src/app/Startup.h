@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheets/OfficeSuite.h"
+#include "sheets/SuitePool.h"
 
 namespace tsl {
 
@@ -8,5 +9,7 @@ namespace tsl {
 // it centred and runs the event loop until it is closed. Needs a QApplication. Returns the
 // program's exit code; the suite is shut down before returning.
 int runMainWindow(OfficeSuite& suite);
+// The same with a pool of suites that read side by side.
+int runMainWindow(SuitePool& suites);
 
 }  // namespace tsl

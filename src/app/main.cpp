@@ -11,6 +11,6 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.brovantis.tessaloom"));
     // Our suite process goes with us, also when we are interrupted.
     tsl::installSuiteSignalHandlers();
-    const auto suite = tsl::createOfficeSuite();
-    return tsl::runMainWindow(*suite);
+    const auto suites = tsl::createSuitePool();
+    return tsl::runMainWindow(*suites);
 }

@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <unistd.h>
@@ -80,12 +81,15 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
         writer->end();
         return output.failed() ? kWriteFailed : kOk;
     }
-    const auto suite = createOfficeSuite();
+    // No more suites than files: each start costs more than a small file.
+    const int toRead =
+        static_cast<int>(shardPositions(static_cast<int>(files.size()), options.shard).size());
+    const auto suites = createSuitePool(std::min(suiteCountSetting(), toRead));
     interruption.setSuiteStarting(true);
-    const QString problem = officeSuiteStartupProblem(*suite);
+    const QString problem = officeSuitesStartupProblem(*suites);
     interruption.setSuiteStarting(false);
     if (!problem.isEmpty()) {
-        suite->shutdown();
+        suites->shutdown();
         if (!interruption.requested()) {
             std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
         }
@@ -94,10 +98,10 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     int status = kOk;
     {
         RunReporter reporter(interruption, monitor);
-        status = runFiles(setup, *suite);
+        status = runFiles(setup, *suites);
     }
     output.setBeforeWrite({});
-    suite->shutdown();
+    suites->shutdown();
     return status;
 }
 

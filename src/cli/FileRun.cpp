@@ -55,13 +55,14 @@ QList<int> shardPositions(int count, const Shard& shard) {
     return positions;
 }
 
-int runFiles(const FileRunSetup& setup, OfficeSuite& suite) {
+namespace {
+
+int runWith(ExtractionRun& run, const FileRunSetup& setup) {
     CliRunHost host(setup);
     setup.writer->begin();
     if (setup.monitor) {
         setup.monitor->runStarted(host.FileCount());
     }
-    ExtractionRun run(suite);
     if (host.FileCount() > 0) {
         run.start(host);
     }
@@ -74,6 +75,19 @@ int runFiles(const FileRunSetup& setup, OfficeSuite& suite) {
         return kWriteFailed;
     }
     return run.failedFiles() > 0 ? kSomeFileFailed : kOk;
+}
+
+}  // namespace
+
+int runFiles(const FileRunSetup& setup, OfficeSuite& suite) {
+    ExtractionRun run(suite);
+    return runWith(run, setup);
+}
+
+int runFiles(const FileRunSetup& setup, SuitePool& suites) {
+    ExtractionRun run(suites);
+    run.suitesEndAfterRun();
+    return runWith(run, setup);
 }
 
 }  // namespace tsl::cli

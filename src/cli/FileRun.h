@@ -4,6 +4,7 @@
 #include "cli/RecordWriter.h"
 #include "cli/RunMonitor.h"
 #include "sheets/OfficeSuite.h"
+#include "sheets/SuitePool.h"
 
 #include <atomic>
 
@@ -24,6 +25,9 @@ struct FileRunSetup {
 // Returns kOk when every file was read, kSomeFileFailed when some was not, kWriteFailed
 // when the output failed (the run ends there). A stopped run returns what it had so far.
 int runFiles(const FileRunSetup& setup, OfficeSuite& suite);
+// The same with the suites of the pool reading side by side. The caller ends them right
+// after the run, so the last documents are left open.
+int runFiles(const FileRunSetup& setup, SuitePool& suites);
 
 // Positions (from 1) in a whole list of `count` files that shard reads.
 QList<int> shardPositions(int count, const Shard& shard);

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include <optional>
+
 namespace tsl {
 
 namespace {
@@ -65,6 +67,13 @@ private:
 
 }  // namespace
 
+ExtractionRun::ExtractionRun(OfficeSuite& suite)
+    : ownPool_(std::make_unique<SuitePool>(suite)), suites_(*ownPool_) {}
+
+ExtractionRun::ExtractionRun(SuitePool& suites) : suites_(suites) {}
+
+ExtractionRun::~ExtractionRun() = default;
+
 void ExtractionRun::start(RunHost& host) {
     if (isExtracting_) {  // 102
         return;
@@ -86,12 +95,7 @@ void ExtractionRun::start(RunHost& host) {
     trap.step(110, [&] { host.clearResults(); });
     renewSeenAddresses();  // 112
     try {
-        for (int i = 1; i <= n; ++i) {  // 114
-            if (host.ending()) {
-                throw ReadStopped{};
-            }
-            processFile(host, i, n);
-        }
+        readAll(host, n);
     } catch (const ReadStopped&) {
         // The program is ending: no message, no pointer change, nothing more from the host.
         renewSeenAddresses();
@@ -104,18 +108,48 @@ void ExtractionRun::start(RunHost& host) {
     isExtracting_ = false;  // 168
 }
 
-void ExtractionRun::processFile(RunHost& host, int i, int n) {
+void ExtractionRun::readAll(RunHost& host, int n) {
+    // Declared out here so that an ending can end the suites before waiting for the threads.
+    std::optional<ReadAhead> reader;
+    try {
+        reader.emplace(
+            suites_, n, [&host](int i) { return host.FileAt(i); }, limits_);
+        if (suitesEndAfterRun_) {
+            reader->leaveLastDocumentsOpen();
+        }
+        for (int i = 1; i <= n; ++i) {  // 114
+            if (host.ending()) {
+                throw ReadStopped{};
+            }
+            processFile(host, *reader, i, n);
+        }
+    } catch (const ReadStopped&) {
+        // A load in progress would hold the reading threads: end the suites first.
+        suites_.abort();
+        reader.reset();
+        suites_.shutdown();
+        throw;
+    }
+}
+
+void ExtractionRun::processFile(RunHost& host, ReadAhead& reader, int i, int n) {
     QElapsedTimer clock;
     clock.start();
     FileSummary summary;
     summary.file = i;
     int line = 116;  // a failure before the reader starts is the path's own step
     QString description;
+    const ReadAhead::WhileWaiting whileWaiting = [&host] {
+        host.whileWaiting();
+        if (host.ending()) {
+            throw ReadStopped{};
+        }
+    };
     try {
-        summary.path = host.FileAt(i);
+        summary.path = reader.path(i);
         host.fileStarted(i, n, summary.path);
         ScanningSink sink(host, summary);
-        suite_.readFile(summary.path, sink);
+        reader.take(i, sink, whileWaiting);
     } catch (const ReadStopped&) {
         throw;
     } catch (const ReadFailure& failure) {
@@ -126,6 +160,7 @@ void ExtractionRun::processFile(RunHost& host, int i, int n) {
         summary.failed = true;
         description = describeCurrentException();
     }
+    reader.release(i);
     summary.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     if (summary.failed) {
         ++failedFiles_;

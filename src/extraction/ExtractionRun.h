@@ -1,10 +1,13 @@
 #pragma once
 
+#include "extraction/ReadAhead.h"
 #include "sheets/OfficeSuite.h"
+#include "sheets/SuitePool.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 // "Start Extracting": every cell of every sheet of every listed file through the scanner.
 namespace tsl {
@@ -48,6 +51,9 @@ public:
     virtual void showMessage(const QString& text) = 0;  // "No files added." / "Done."
     // Lets the user interface process pending events (called before each candidate).
     virtual void letUiThrough() {}
+    // Called at a bounded rate (ReadAhead::kWaitSlice) while the run waits for the suites,
+    // so that a window can let its events through then too.
+    virtual void whileWaiting() {}
     // True once the program is ending: the run stops where it is, silently.
     virtual bool ending() const { return false; }
     // Progress for a front end that wants it: file i of n is about to be read.
@@ -61,20 +67,35 @@ public:
     // A block read from the suite never holds more cells than this.
     static constexpr int64_t kMaxBlockCells = tsl::kMaxBlockCells;
 
-    explicit ExtractionRun(OfficeSuite& suite) : suite_(suite) {}
+    // Reads with this one suite, which the caller keeps.
+    explicit ExtractionRun(OfficeSuite& suite);
+    // Reads with every suite of the pool, side by side.
+    explicit ExtractionRun(SuitePool& suites);
+    ~ExtractionRun();
+
     // The click handler. Ignored while a run is going on. A failing file gets one error
     // report (location "Form1.PushButton2_Click", the failing step's label) and the run
-    // goes on with the next file.
+    // goes on with the next file. Files are read ahead of the scanning, but what the host
+    // sees (results, their order, reports, summaries) is that of reading one file at a time.
+    // When the host is ending, the run stops and the suites are ended with it.
     void start(RunHost& host);
     bool IsExtracting() const { return isExtracting_; }
     // Number of files that failed in the last run.
     int failedFiles() const { return failedFiles_; }
+    // The suites are ended right after the run: the last documents need no closing.
+    void suitesEndAfterRun() { suitesEndAfterRun_ = true; }
+    // How far reading may run ahead of the scanning (files, bytes held).
+    void setReadAheadLimits(const ReadAheadLimits& limits) { limits_ = limits; }
 
 private:
-    void processFile(RunHost& host, int i, int n);
+    void readAll(RunHost& host, int n);
+    void processFile(RunHost& host, ReadAhead& reader, int i, int n);
 
-    OfficeSuite& suite_;
+    std::unique_ptr<SuitePool> ownPool_;
+    SuitePool& suites_;
     bool isExtracting_ = false;
+    bool suitesEndAfterRun_ = false;
+    ReadAheadLimits limits_;
     int failedFiles_ = 0;
 };
 

@@ -2,6 +2,10 @@
 
 #include "common/ErrorReport.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace tsl {
 
 bool CheckOfficeSuite(OfficeSuite& suite) noexcept {
@@ -31,6 +35,40 @@ QString officeSuiteStartupProblem(OfficeSuite& suite) noexcept {
     } catch (...) {
         return QStringLiteral("LibreOffice cannot be started.");
     }
+}
+
+QString officeSuitesStartupProblem(SuitePool& pool) noexcept {
+    try {
+        // Started side by side: each start takes a while, mostly waiting.
+        std::vector<QString> problems(static_cast<size_t>(pool.size()));
+        std::vector<std::jthread> others;  // joined however this ends
+        for (int k = 1; k < pool.size(); ++k) {
+            others.emplace_back([&pool, &problems, k] {
+                problems[static_cast<size_t>(k)] = officeSuiteStartupProblem(pool.at(k));
+            });
+        }
+        if (pool.size() > 0) {
+            problems[0] = officeSuiteStartupProblem(pool.at(0));
+        }
+        for (std::jthread& t : others) {
+            t.join();
+        }
+        std::vector<bool> answered;
+        for (const QString& problem : problems) {
+            answered.push_back(problem.isEmpty());
+        }
+        if (std::find(answered.begin(), answered.end(), true) == answered.end()) {
+            return problems.empty() ? officeSuiteMissingMessage() : problems.front();
+        }
+        pool.keepOnly(answered);
+        return QString();
+    } catch (...) {
+        return officeSuiteMissingMessage();
+    }
+}
+
+bool CheckOfficeSuites(SuitePool& pool) noexcept {
+    return officeSuitesStartupProblem(pool).isEmpty();
 }
 
 QString officeSuiteMissingMessage() {

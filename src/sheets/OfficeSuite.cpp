@@ -137,7 +137,9 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
             readSheet(*sheet, lastRow, lastColumn, sink, line);
         }
         line = 156;
-        file.document->close();
+        if (sink.closeWhenDone()) {
+            file.document->close();
+        }
         // Read only in part is not read: the file is reported, what it gave stays.
         line = 122;
         const QString problem = file.document->readProblem();

@@ -68,6 +68,10 @@ public:
     virtual std::unique_ptr<ServiceManager> connect() = 0;
     // Ends the suite process if we started one. Safe to call at any time, more than once.
     virtual void shutdown() = 0;
+    // The program is ending: ends the suite process now, from any thread, so that a call in
+    // progress on another thread returns at once (failing), and starts none from then on.
+    // The owning thread still calls shutdown() afterwards.
+    virtual void abort() noexcept {}
 
     // Reads one file, handing its sheets and cell texts to sink in the run's order, and
     // closes it. Throws ReadFailure (with the failing step's label) or ReadStopped.

@@ -29,6 +29,9 @@ public:
     virtual void cellsRead(std::vector<CellText>& cells, int64_t cellCount) = 0;
     // Polled between the reader's steps: true stops reading silently (ReadStopped).
     virtual bool stopRequested() { return false; }
+    // Asked once the file has been read: false leaves the document open, for when the suite
+    // is ended right afterwards anyway and closing would only cost time.
+    virtual bool closeWhenDone() { return true; }
 };
 
 // Reading a file failed at the step with this line label; what was handed over before

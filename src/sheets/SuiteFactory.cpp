@@ -1,5 +1,11 @@
 #include "sheets/SuiteFactory.h"
 
+#include "common/Settings.h"
+
+#include <QThread>
+
+#include <algorithm>
+
 #ifdef TESSALOOM_HAVE_UNO
 #include "sheets/uno/UnoSuite.h"
 #endif
@@ -25,6 +31,21 @@ std::unique_ptr<OfficeSuite> createOfficeSuite() {
 #else
     return std::make_unique<MissingSuite>();
 #endif
+}
+
+int suiteCountSetting() {
+    bool ok = false;
+    const int set = settings::read(QStringLiteral("Suites")).toInt(&ok);
+    const int count = ok && set >= 1 ? set : QThread::idealThreadCount();
+    return std::clamp(count, 1, kMaxSuites);
+}
+
+std::unique_ptr<SuitePool> createSuitePool(int count) {
+    std::vector<std::unique_ptr<OfficeSuite>> suites;
+    for (int k = 0; k < std::max(count, 1); ++k) {
+        suites.push_back(createOfficeSuite());
+    }
+    return std::make_unique<SuitePool>(std::move(suites));
 }
 
 }  // namespace tsl

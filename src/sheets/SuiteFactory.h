@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheets/OfficeSuite.h"
+#include "sheets/SuitePool.h"
 
 #include <memory>
 
@@ -9,5 +10,12 @@ namespace tsl {
 // The real suite: a private, hidden LibreOffice process of our own, reached over UNO.
 // Nothing is started until the first connect().
 std::unique_ptr<OfficeSuite> createOfficeSuite();
+
+// How many suites read side by side: setting "Suites", by default the number of cores; from
+// 1 to kMaxSuites.
+inline constexpr int kMaxSuites = 4;
+int suiteCountSetting();
+// That many real suites (none started yet).
+std::unique_ptr<SuitePool> createSuitePool(int count = suiteCountSetting());
 
 }  // namespace tsl

@@ -3,6 +3,10 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace tsl::test {
 namespace {
 
@@ -17,6 +21,26 @@ protected:
     void later(std::function<void()> f) {
         QMetaObject::invokeMethod(form.get(), std::move(f), Qt::QueuedConnection);
         QThread::msleep(EventPacer::kIntervalMs + 5);
+    }
+    // From a reading thread: runs f on the window's thread the next time the run lets events
+    // through (f returns false to be run again the time after) and holds the reading until it
+    // has. False if that did not happen within a minute.
+    bool onWindowThreadAndWait(std::function<bool()> f) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto attempt = std::make_shared<std::function<void()>>();
+        *attempt = [this, f, done, again = std::weak_ptr(attempt)] {
+            if (f()) {
+                *done = true;
+            } else if (const auto a = again.lock()) {
+                later(*a);
+            }
+        };
+        later(*attempt);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!*done && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return *done;
     }
 };
 
@@ -45,8 +69,14 @@ TEST_F(StartExtracting, AWholeRunFillsTheResultsAndSaysDone) {
     f.AddFileToList("/w/one.ods");
     f.AddFileToList("/w/two.ods");
     bool busyMeanwhile = false;
-    suite.onOpen(
-        [&](const QString&) { busyMeanwhile = f.listView1()->cursor().shape() == Qt::WaitCursor; });
+    suite.onOpen([&](const QString& path) {
+        if (path == "/w/one.ods") {
+            EXPECT_TRUE(onWindowThreadAndWait([&] {
+                busyMeanwhile = f.listView1()->cursor().shape() == Qt::WaitCursor;
+                return true;
+            }));
+        }
+    });
     Pointer pointerAtDone = Pointer::Busy;
     dialogs.onCall = [&](const ScriptedDialogs::Call&) { pointerAtDone = f.pointer().state(); };
 
@@ -83,8 +113,12 @@ TEST_F(StartExtracting, WhileRunningTheGuardsHoldAndClearResultsWorks) {
         if (path != "/w/2.ods") {
             return;
         }
-        // These arrive as events while the scanner lets the window work.
-        later([&] {
+        // These arrive as events while the run waits for this file, after the first one's
+        // address is in the list.
+        EXPECT_TRUE(onWindowThreadAndWait([&] {
+            if (f.ResultCount() == 0) {
+                return false;
+            }
             EXPECT_TRUE(f.IsExtracting());
             EXPECT_TRUE(f.pointer().isBusy());
             press(f.pushButton(2));  // ignored
@@ -98,7 +132,8 @@ TEST_F(StartExtracting, WhileRunningTheGuardsHoldAndClearResultsWorks) {
             press(f.pushButton(9));  // not guarded
             EXPECT_EQ(f.ResultCount(), 0);
             checked = true;
-        });
+            return true;
+        }));
     });
 
     press(f.pushButton(2));
@@ -134,9 +169,16 @@ TEST_F(StartExtracting, ClosingTheWindowMidRunEndsItSilently) {
     for (const char* p : {"/w/1.ods", "/w/2.ods", "/w/3.ods"}) {
         f.AddFileToList(p);
     }
+    // Closed while the second file loads, once the first one's address is listed.
     suite.onOpen([&](const QString& path) {
         if (path == "/w/2.ods") {
-            later([&] { f.close(); });
+            EXPECT_TRUE(onWindowThreadAndWait([&] {
+                if (f.ResultCount() == 0) {
+                    return false;
+                }
+                f.close();
+                return true;
+            }));
         }
     });
 
@@ -146,8 +188,10 @@ TEST_F(StartExtracting, ClosingTheWindowMidRunEndsItSilently) {
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(f.IsExtracting());
     EXPECT_EQ(texts(*f.listView2()), QStringList({"a@x.org"}));
-    EXPECT_EQ(suite.loadedPaths, QStringList({"/w/1.ods", "/w/2.ods"}));
+    // The load in progress failed at once (the suite was ended); the third file was never begun.
+    EXPECT_EQ(suite.loadedPaths, QStringList({"/w/1.ods"}));
     EXPECT_EQ(suite.openDocuments, 0);
+    EXPECT_GE(suite.aborts, 1);
     EXPECT_GE(suite.shutdowns, 1);
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_TRUE(errors.reports.empty());

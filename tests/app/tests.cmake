@@ -13,7 +13,6 @@ if(TARGET tessaloom AND X11_FOUND AND XVFB_RUN AND XDOTOOL AND IMPORT)
     set_tests_properties(WindowUnderXvfb.AddExtractAndClose PROPERTIES
         ENVIRONMENT "${TEST_ENV}" TIMEOUT 600 RESOURCE_LOCK x11_display)
 endif()
-
 # Titles of the boxes and dialogs as the window manager reads them, under a real X server.
 if(TARGET tessaloom_gui AND X11_FOUND AND XVFB_RUN)
     add_executable(app_titles_x11_probe ${CMAKE_CURRENT_LIST_DIR}/xvfb/TitlesX11Probe.cpp)
@@ -29,4 +28,12 @@ if(TARGET tessaloom_gui AND X11_FOUND AND XVFB_RUN)
     list(APPEND titles_env "QT_QPA_PLATFORM=xcb")
     set_tests_properties(WindowUnderXvfb.BoxAndDialogTitles PROPERTIES
         ENVIRONMENT "${titles_env}" TIMEOUT 120 RESOURCE_LOCK x11_display)
+endif()
+# The real program closed while the suite loads a workbook that takes it long: it ends at once.
+if(TARGET tessaloom AND TARGET close-window)
+    add_test(NAME WindowUnderXvfb.CloseWhileTheSuiteLoads
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/xvfb/close-mid-load.sh
+                ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} $<TARGET_FILE:close-window>)
+    set_tests_properties(WindowUnderXvfb.CloseWhileTheSuiteLoads PROPERTIES
+        ENVIRONMENT "${TEST_ENV}" TIMEOUT 600 RESOURCE_LOCK x11_display)
 endif()

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,35 +47,37 @@ protected:
         return tsl::cli::runFiles(setup, suite);
     }
 
+    // Files are read ahead of the writing: holds the reading of path (on its reading thread)
+    // until ready() or a minute has passed.
+    void holdOpening(const QString& path, std::function<bool()> ready) {
+        suite.onOpen([path, ready](const QString& opened) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (opened == path && !ready() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+
     tsl::test::FakeSuite suite;
     tsl::test::RecordingReporter reporter;
     CapturedOutput captured;
     std::atomic<bool> stop{false};
 };
 
-TEST_F(FileRunTest, EachAddressIsWrittenBeforeTheNextFileIsOpened) {
-    std::string whenSecondOpened;
-    suite.onOpen([&](const QString& path) {
-        if (path == "/d/b.ods") {
-            whenSecondOpened = captured.text();
-        }
-    });
+TEST_F(FileRunTest, EachAddressIsWrittenWhileTheNextFileIsStillBeingRead) {
+    // The second file is not read until the first one's addresses are out.
+    holdOpening("/d/b.ods", [&] { return captured.text() == "Ann@Example.com\nb@example.org\n"; });
     EXPECT_EQ(run({"/d/a.ods", "/d/b.ods"}, Format::Lines), tsl::cli::kOk);
-    EXPECT_EQ(whenSecondOpened, "Ann@Example.com\nb@example.org\n");
+    EXPECT_EQ(suite.loads, 2);
     EXPECT_EQ(captured.text(), "Ann@Example.com\nb@example.org\nc@example.net\n");
     EXPECT_TRUE(reporter.reports.empty());
 }
 
 TEST_F(FileRunTest, CommaLineGrowsAndAFailingFileGivesStatusOne) {
-    std::string whenSecondOpened;
-    suite.onOpen([&](const QString& path) {
-        if (path == "/d/b.ods") {
-            whenSecondOpened = captured.text();
-        }
-    });
+    holdOpening("/d/b.ods", [&] { return captured.text() == "Ann@Example.com,b@example.org"; });
     EXPECT_EQ(run({"/d/a.ods", "/d/bad.ods", "/d/b.ods"}, Format::Comma),
               tsl::cli::kSomeFileFailed);
-    EXPECT_EQ(whenSecondOpened, "Ann@Example.com,b@example.org");
+    EXPECT_EQ(suite.loads, 2);
     EXPECT_EQ(captured.text(), "Ann@Example.com,b@example.org,c@example.net\n");
     ASSERT_EQ(reporter.reports.size(), 1u);
     EXPECT_TRUE(reporter.reports[0].description.startsWith("/d/bad.ods: "));
@@ -94,15 +101,18 @@ TEST_F(FileRunTest, AnEmptyShardStillWritesTheCsvHeader) {
 }
 
 TEST_F(FileRunTest, StopEndsTheRunAndLeavesTheCommaLineEnded) {
-    suite.onOpen([&](const QString& path) {
-        if (path == "/d/b.ods") {
+    // Stopped once the first file's addresses are out, while the second one loads: that
+    // load is cut short (the suite is ended) and nothing more is read.
+    holdOpening("/d/b.ods", [&] {
+        if (captured.text() == "Ann@Example.com,b@example.org") {
             stop = true;
         }
+        return suite.aborts > 0;
     });
     run({"/d/a.ods", "/d/b.ods", "/d/c.ods"}, Format::Comma);
     EXPECT_EQ(captured.text(), "Ann@Example.com,b@example.org\n");
     EXPECT_EQ(suite.openDocuments, 0);
-    EXPECT_EQ(suite.loads, 2);
+    EXPECT_EQ(suite.loadedPaths, QStringList{"/d/a.ods"});
     EXPECT_TRUE(reporter.reports.empty());
 }
 
@@ -110,6 +120,8 @@ TEST_F(FileRunTest, AFailedWriteEndsTheRunWithItsOwnStatus) {
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
     tsl::cli::Output out(full);
+    // The second file's load waits for the run to end the suite: it never completes.
+    holdOpening("/d/b.ods", [&] { return suite.aborts > 0; });
     EXPECT_EQ(run({"/d/a.ods", "/d/b.ods", "/d/c.ods"}, Format::Lines, {}, &out),
               tsl::cli::kWriteFailed);
     EXPECT_TRUE(out.failed());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -26,7 +27,7 @@ struct Host : tsl::RunHost {
     std::vector<bool> busyChanges;
     int clears = 0;
     int uiCalls = 0;
-    bool endingNow = false;
+    std::atomic<bool> endingNow = false;  // may be set from a reading thread
     std::function<void()> onUi;
     std::vector<tsl::FoundAt> places;
     std::vector<tsl::FileSummary> summaries;
@@ -282,8 +283,10 @@ TEST_F(ExtractionRunTest, EndingStopsAtOnceAndSilently) {
     EXPECT_EQ(host.uiCalls, 2);
     EXPECT_TRUE(host.messages.isEmpty());
     EXPECT_TRUE(reporter.reports.empty());
-    EXPECT_EQ(suite.loads, 1);
+    // The next file may have been read ahead meanwhile; it is closed and the suite ended.
     EXPECT_EQ(suite.openDocuments, 0);
+    EXPECT_GE(suite.aborts, 1);
+    EXPECT_GE(suite.shutdowns, 1);
     EXPECT_FALSE(run.IsExtracting());
 }
 
@@ -295,8 +298,9 @@ TEST_F(ExtractionRunTest, EndingDuringALoadStopsBeforeReading) {
     run.start(host);
     EXPECT_TRUE(host.results.isEmpty());
     EXPECT_TRUE(host.messages.isEmpty());
-    EXPECT_EQ(suite.loads, 1);
+    EXPECT_TRUE(reporter.reports.empty());
     EXPECT_EQ(suite.openDocuments, 0);
+    EXPECT_GE(suite.aborts, 1);
 }
 
 TEST_F(ExtractionRunTest, FileAddedDuringTheRunIsNotProcessed) {

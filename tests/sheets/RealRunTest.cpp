@@ -14,7 +14,9 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,6 @@ public:
     QStringList files;
     QStringList results;
     QStringList messages;
-    std::function<void(int file)> onScan;  // called while candidates of a file are scanned
 
     int FileCount() override { return static_cast<int>(files.size()); }
     QString FileAt(int i) override { return files.at(i - 1); }
@@ -42,15 +43,46 @@ public:
     void appendResult(const QString& a) override { results.append(a); }
     void setBusy(bool) override {}
     void showMessage(const QString& text) override { messages.append(text); }
-    void fileStarted(int i, int, const QString&) override { current_ = i; }
-    void letUiThrough() override {
-        if (onScan) {
-            onScan(current_);
-        }
+};
+
+// The real suite, with its processes killed once a given file has been loaded: files are read
+// ahead of the scanning, so the kill is made where that file is read.
+class KillingSuite final : public tsl::OfficeSuite {
+public:
+    KillingSuite(tsl::OfficeSuite& inner, QString victim) : inner_(inner), victim_(victim) {}
+    std::unique_ptr<tsl::ServiceManager> connect() override {
+        return std::make_unique<Manager>(*this, inner_.connect());
     }
+    void shutdown() override { inner_.shutdown(); }
+    void abort() noexcept override { inner_.abort(); }
+    std::atomic<bool> killed = false;
 
 private:
-    int current_ = 0;
+    struct Desk final : tsl::Desktop {
+        Desk(KillingSuite& s, std::unique_ptr<tsl::Desktop> d) : suite(s), inner(std::move(d)) {}
+        std::unique_ptr<tsl::Document> openHidden(const QString& path) override {
+            auto document = inner->openHidden(path);
+            if (path == suite.victim_ && !suite.killed.exchange(true)) {
+                for (pid_t pid : tsl::test::ourSuiteProcesses()) {
+                    ::kill(pid, SIGKILL);
+                }
+            }
+            return document;
+        }
+        KillingSuite& suite;
+        std::unique_ptr<tsl::Desktop> inner;
+    };
+    struct Manager final : tsl::ServiceManager {
+        Manager(KillingSuite& s, std::unique_ptr<tsl::ServiceManager> m)
+            : suite(s), inner(std::move(m)) {}
+        std::unique_ptr<tsl::Desktop> createDesktop() override {
+            return std::make_unique<Desk>(suite, inner->createDesktop());
+        }
+        KillingSuite& suite;
+        std::unique_ptr<tsl::ServiceManager> inner;
+    };
+    tsl::OfficeSuite& inner_;
+    QString victim_;
 };
 
 #ifdef TESSALOOM_HAVE_UNO
@@ -61,19 +93,12 @@ TEST(RealRun, SuiteKilledInTheMiddleOfAFileFailsThatFileOnceAndTheNextWorks) {
     RecordingReporter reporter;
     std::unique_ptr<tsl::OfficeSuite> suite =
         std::make_unique<tsl::uno::UnoSuite>(tsl::uno::Reading::FromHere);
+    KillingSuite killing(*suite, fixture("book.ods"));
     Host host;
     host.files = {fixture("small.ods"), fixture("book.ods"), fixture("book.xlsx")};
-    bool killed = false;
-    host.onScan = [&](int file) {
-        if (file == 2 && !killed) {
-            killed = true;
-            for (pid_t pid : tsl::test::ourSuiteProcesses()) {
-                ::kill(pid, SIGKILL);
-            }
-        }
-    };
-    tsl::ExtractionRun run(*suite);
+    tsl::ExtractionRun run(killing);
     run.start(host);
+    const bool killed = killing.killed;
 
     EXPECT_TRUE(killed);
     EXPECT_EQ(host.messages, QStringList{QStringLiteral("Done.")});

@@ -3,18 +3,26 @@
 #include "sheets/OfficeSuite.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 // An in-memory office suite for tests: workbooks are given as path -> sheets -> rows of
 // cell texts. Failures can be injected per file and per connection; every call is counted.
+// Files can be made slow or hang. Siblings share the workbooks (immutable) and the per-file
+// behaviour, so that a pool of them reads like a pool of real suites; each sibling is used by
+// one thread at a time and counts for itself.
 namespace tsl::test {
 
 using FakeRow = std::vector<QString>;
@@ -52,6 +60,42 @@ public:
     // The connection made for the k-th file connect (1-based) dies at the given point;
     // later connections work again, as with a freshly started suite.
     void connectionDiesAt(int k, DeathPoint where) { deaths_.push_back({k, where}); }
+    // The connection dies while this file is loaded or read (not at Connect: that is before
+    // the file is known).
+    void connectionDiesOn(const QString& path, DeathPoint where) { pathDeaths_[path] = where; }
+    // Loading the file takes this long, and so does each block read from it.
+    void pace(const QString& path, std::chrono::milliseconds load,
+              std::chrono::milliseconds perBlock = std::chrono::milliseconds(0)) {
+        paces_[path] = {load, perBlock};
+    }
+    // Loading the file hangs until tripHangs() (or abort(), or a minute), then fails as when
+    // the watchdog ends a hung suite: the connection is dead.
+    void hangOn(const QString& path) { hangs_.insert(path); }
+    // Ends the hangs of this suite and its siblings, now and later. Any thread.
+    void tripHangs() {
+        {
+            std::lock_guard lock(control_->mutex);
+            control_->tripped = true;
+        }
+        control_->changed.notify_all();
+    }
+    // True while a load of this suite or a sibling hangs. Any thread.
+    bool hanging() const {
+        std::lock_guard lock(control_->mutex);
+        return control_->hangingNow > 0;
+    }
+    // A suite with the same workbooks and per-file behaviour, counters of its own.
+    std::unique_ptr<FakeSuite> sibling() const {
+        auto s = std::make_unique<FakeSuite>();
+        s->files_ = files_;
+        s->pathDeaths_ = pathDeaths_;
+        s->paces_ = paces_;
+        s->hangs_ = hangs_;
+        s->onOpen_ = onOpen_;
+        s->onReadBlock_ = onReadBlock_;
+        s->control_ = control_;
+        return s;
+    }
     // Called when a file is about to be loaded (after its connection is made).
     void onOpen(std::function<void(const QString& path)> callback) {
         onOpen_ = std::move(callback);
@@ -59,18 +103,23 @@ public:
     // Called after each block of cells has been read.
     void onReadBlock(std::function<void()> callback) { onReadBlock_ = std::move(callback); }
 
-    // What happened.
-    int connects = 0;
-    int loads = 0;
-    int closes = 0;
-    int shutdowns = 0;
-    int openDocuments = 0;  // loaded and not yet closed
-    int64_t largestBlock = 0;
-    int64_t largestBlockBytes = 0;  // UTF-16 bytes of the texts of one block
-    int blocksRead = 0;
+    // What happened. Counters may be read from any thread; loadedPaths once the run is over.
+    std::atomic<int> connects = 0;
+    std::atomic<int> loads = 0;
+    std::atomic<int> closes = 0;
+    std::atomic<int> shutdowns = 0;
+    std::atomic<int> aborts = 0;
+    std::atomic<int> cutShort = 0;       // waits (pace, hang) that abort() ended
+    std::atomic<int> openDocuments = 0;  // loaded and not yet closed
+    std::atomic<int64_t> largestBlock = 0;
+    std::atomic<int64_t> largestBlockBytes = 0;  // UTF-16 bytes of the texts of one block
+    std::atomic<int> blocksRead = 0;
     QStringList loadedPaths;
 
     std::unique_ptr<ServiceManager> connect() override {
+        if (aborted_) {
+            throw SuiteError(QStringLiteral("The office suite was ended."));
+        }
         ++connects;
         auto link = std::make_shared<Link>();
         for (const auto& [k, where] : deaths_) {
@@ -87,7 +136,56 @@ public:
 
     void shutdown() override { ++shutdowns; }
 
+    void abort() noexcept override {
+        {
+            std::lock_guard lock(control_->mutex);
+            aborted_ = true;
+        }
+        ++aborts;
+        control_->changed.notify_all();
+    }
+
 private:
+    struct Control {
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        bool tripped = false;
+        int hangingNow = 0;
+    };
+    struct Pace {
+        std::chrono::milliseconds load{0};
+        std::chrono::milliseconds perBlock{0};
+    };
+
+    // Waits for d, or until aborted (then fails the call like a killed suite).
+    void pause(std::chrono::milliseconds d) {
+        if (d.count() <= 0) {
+            return;
+        }
+        std::unique_lock lock(control_->mutex);
+        if (control_->changed.wait_for(lock, d, [this] { return aborted_.load(); })) {
+            ++cutShort;
+            throw SuiteError(QStringLiteral("Binary URP bridge disposed during call"));
+        }
+    }
+    void hang() {
+        std::unique_lock lock(control_->mutex);
+        ++control_->hangingNow;
+        const bool ended = control_->changed.wait_for(
+            lock, std::chrono::minutes(1), [this] { return aborted_.load() || control_->tripped; });
+        --control_->hangingNow;
+        if (aborted_) {
+            ++cutShort;
+        }
+        (void)ended;
+    }
+    Pace paceOf(const QString& path) const { return paces_.value(path); }
+    static void noteMax(std::atomic<int64_t>& peak, int64_t value) {
+        if (value > peak.load()) {
+            peak = value;
+        }
+    }
+
     enum class Kind { Workbook, NotSpreadsheet, LoadThrows, LoadReturnsNothing };
     struct File {
         std::vector<FakeSheet> sheets;
@@ -109,12 +207,13 @@ private:
 
     class FakeSheetObj : public Sheet {
     public:
-        FakeSheetObj(FakeSuite& suite, LinkPtr link, FilePtr file, size_t index)
+        FakeSheetObj(FakeSuite& suite, LinkPtr link, FilePtr file, size_t index, Pace pace)
             : suite_(suite),
               link_(std::move(link)),
               file_(std::move(file)),
               rows_(file_->sheets[index]),
-              index_(index) {}
+              index_(index),
+              pace_(pace) {}
         QString name() override {
             link_->check();
             return index_ < static_cast<size_t>(file_->names.size())
@@ -143,6 +242,7 @@ private:
             if (firstRow < 0 || lastRow < firstRow || lastColumn < 0) {
                 throw SuiteError(QStringLiteral("Invalid cell range."));
             }
+            suite_.pause(pace_.perBlock);
             out.clear();
             for (int32_t r = firstRow; r <= lastRow; ++r) {
                 for (int16_t c = 0; c <= lastColumn; ++c) {
@@ -152,12 +252,12 @@ private:
                 }
             }
             ++suite_.blocksRead;
-            suite_.largestBlock = std::max<int64_t>(suite_.largestBlock, out.size());
+            noteMax(suite_.largestBlock, static_cast<int64_t>(out.size()));
             int64_t bytes = 0;
             for (const QString& t : out) {
                 bytes += t.size() * 2;
             }
-            suite_.largestBlockBytes = std::max(suite_.largestBlockBytes, bytes);
+            noteMax(suite_.largestBlockBytes, bytes);
             if (suite_.onReadBlock_) {
                 suite_.onReadBlock_();
             }
@@ -169,12 +269,13 @@ private:
         FilePtr file_;  // keeps rows_ alive
         const FakeSheet& rows_;
         size_t index_;
+        Pace pace_;
     };
 
     class FakeDocument : public Document {
     public:
-        FakeDocument(FakeSuite& suite, LinkPtr link, FilePtr file)
-            : suite_(suite), link_(std::move(link)), file_(std::move(file)) {}
+        FakeDocument(FakeSuite& suite, LinkPtr link, FilePtr file, Pace pace)
+            : suite_(suite), link_(std::move(link)), file_(std::move(file)), pace_(pace) {}
         ~FakeDocument() override {
             if (!closed_) {
                 --suite_.openDocuments;
@@ -192,7 +293,8 @@ private:
             if (index < 0 || static_cast<size_t>(index) >= file_->sheets.size()) {
                 throw SuiteError(QStringLiteral("Sheet index out of range."));
             }
-            return std::make_unique<FakeSheetObj>(suite_, link_, file_, static_cast<size_t>(index));
+            return std::make_unique<FakeSheetObj>(suite_, link_, file_, static_cast<size_t>(index),
+                                                  pace_);
         }
         void close() override {
             link_->check();
@@ -207,6 +309,7 @@ private:
         FakeSuite& suite_;
         LinkPtr link_;
         FilePtr file_;
+        Pace pace_;
         bool closed_ = false;
     };
 
@@ -218,10 +321,26 @@ private:
             if (suite_.onOpen_) {
                 suite_.onOpen_(path);
             }
+            if (suite_.aborted_) {
+                throw SuiteError(QStringLiteral("Binary URP bridge disposed during call"));
+            }
+            const auto death = suite_.pathDeaths_.constFind(path);
+            if (death != suite_.pathDeaths_.cend()) {
+                link_->dies = true;
+                link_->dieAt = *death;
+            }
             if (link_->dies && link_->dieAt == DeathPoint::Load) {
                 link_->dead = true;
                 link_->check();
             }
+            if (suite_.hangs_.contains(path)) {
+                suite_.hang();
+                link_->dead = true;
+                throw SuiteError(QStringLiteral(
+                    "The office suite did not answer within 120 seconds and was ended."));
+            }
+            const Pace pace = suite_.paceOf(path);
+            suite_.pause(pace.load);
             const auto it = suite_.files_.constFind(path);
             if (it == suite_.files_.cend() || (*it)->kind == Kind::LoadThrows) {
                 throw SuiteError(QStringLiteral("The file could not be loaded."));
@@ -232,7 +351,7 @@ private:
             ++suite_.loads;
             ++suite_.openDocuments;
             suite_.loadedPaths.append(path);
-            return std::make_unique<FakeDocument>(suite_, link_, *it);
+            return std::make_unique<FakeDocument>(suite_, link_, *it, pace);
         }
 
     private:
@@ -256,8 +375,13 @@ private:
 
     QHash<QString, FilePtr> files_;
     std::vector<std::pair<int, DeathPoint>> deaths_;
+    QHash<QString, DeathPoint> pathDeaths_;
+    QHash<QString, Pace> paces_;
+    QSet<QString> hangs_;
     std::function<void(const QString&)> onOpen_;
     std::function<void()> onReadBlock_;
+    std::shared_ptr<Control> control_ = std::make_shared<Control>();
+    std::atomic<bool> aborted_ = false;
 };
 
 }  // namespace tsl::test

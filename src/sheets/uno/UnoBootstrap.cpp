@@ -7,7 +7,6 @@
 
 #include <cppuhelper/bootstrap.hxx>
 
-#include <cstdlib>
 #include <mutex>
 
 namespace tsl::uno {
@@ -31,7 +30,8 @@ Reference<XComponentContext> localContext(const QString& programFolder) {
     // Set in code, so that whoever starts us need not know about it.
     const QByteArray bootstrap =
         "vnd.sun.star.pathname:" + QFile::encodeName(QFileInfo(rc).absoluteFilePath());
-    ::setenv("URE_BOOTSTRAP", bootstrap.constData(), 1);
+    // Through Qt's lock: the suites of a pool start side by side, reading the environment.
+    qputenv("URE_BOOTSTRAP", bootstrap);
     try {
         // Reads the unorc beside the URE libraries, which takes the rest from URE_BOOTSTRAP.
         context =

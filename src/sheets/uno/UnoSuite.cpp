@@ -5,6 +5,7 @@
 #include "sheets/StagedFile.h"
 #include "sheets/SuiteLocator.h"
 #include "sheets/SuiteMemory.h"
+#include "sheets/SuiteSpawner.h"
 #include "sheets/uno/InSuiteReader.h"
 #include "sheets/uno/SuiteComponent.h"
 #include "sheets/uno/UnoBootstrap.h"
@@ -37,6 +38,9 @@ constexpr int kPollsPerBlindTry = 10;
 // How often the suite's memory is looked at while it works for us.
 constexpr std::chrono::milliseconds kMemoryProbePeriod(100);
 
+// Numbers the pipes of all our suites: suites of a pool must never share one.
+std::atomic<int> starts = 0;
+
 int settingInt(const char* key, int fallback, int minimum) {
     bool ok = false;
     const int value = settings::read(QString::fromLatin1(key)).toInt(&ok);
@@ -60,6 +64,7 @@ UnoSuite::~UnoSuite() {
 }
 
 void UnoSuite::shutdown() {
+    group_ = 0;
     reader_.reset();
     readerLookedFor_ = false;
     if (session_) {
@@ -67,6 +72,12 @@ void UnoSuite::shutdown() {
         session_.reset();
     }
     process_.kill();
+}
+
+void UnoSuite::abort() noexcept {
+    aborted_ = true;
+    // A start in progress sees the flag once its process exists (see startOnce).
+    SuiteProcess::killGroup(group_.load());
 }
 
 bool UnoSuite::usable() {
@@ -81,6 +92,9 @@ std::unique_ptr<ServiceManager> UnoSuite::connect() {
 }
 
 void UnoSuite::startForNextFile() {
+    if (aborted_) {
+        throw SuiteError(QStringLiteral("The program is ending."));
+    }
     // Memory grows over many loads: a fresh suite now and then, between files.
     const int restartAfter = settingInt("RestartAfterFiles", 200, 1);
     if (!usable() || filesSinceStart_ >= restartAfter || grownTooMuch()) {
@@ -141,6 +155,9 @@ void UnoSuite::start() {
     try {
         startOnce(binary, programFolder);
     } catch (const SuiteError&) {
+        if (aborted_) {
+            throw;  // killed on purpose: the profile is fine
+        }
         // A profile spoiled by a killed suite: start over from a fresh one.
         shutdown();
         profile_->wipe();
@@ -157,7 +174,7 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
 
     // A fresh profile makes the first start end with 81 at once: start it once more.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts_);
+        const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts);
         profile_->markVersionSeen(programFolder);
         const QStringList more = reading_ == Reading::InSuite
                                      ? readerRegistrationArguments(programFolder)
@@ -166,8 +183,13 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
         const QStringList readable =
             more.isEmpty() ? QStringList()
                            : QStringList{QFileInfo(readerRegistrationFile()).absolutePath()};
-        process_.start(binary, QFileInfo(profile_->folder()).absoluteFilePath(), pipe, more,
-                       readable);
+        const QString profileDir = QFileInfo(profile_->folder()).absoluteFilePath();
+        onSpawnerThread([&] { process_.start(binary, profileDir, pipe, more, readable); });
+        group_ = process_.pid();
+        if (aborted_) {  // abort() may have run before the group was known
+            process_.kill();
+            throw SuiteError(QStringLiteral("The program is ending."));
+        }
         // Past its memory bound a suite is ended like a hung one, whatever it was doing.
         const pid_t suitePid = process_.pid();
         const int64_t limitBytes = limits.memoryLimitMB << 20;

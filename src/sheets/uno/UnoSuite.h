@@ -5,6 +5,7 @@
 #include "sheets/SuiteProfile.h"
 #include "sheets/Watchdog.h"
 
+#include <atomic>
 #include <memory>
 
 namespace tsl::uno {
@@ -25,6 +26,7 @@ public:
 
     std::unique_ptr<ServiceManager> connect() override;
     void shutdown() override;
+    void abort() noexcept override;
     void readFile(const QString& path, ReadSink& sink) override;
     // True when the last file was read by our reader inside the suite.
     bool lastReadInSuite() const { return lastReadInSuite_; }
@@ -48,7 +50,9 @@ private:
     std::shared_ptr<Session> session_;
     int filesSinceStart_ = 0;
     int64_t startedWith_ = 0;  // resident bytes once started
-    int starts_ = 0;
+    // Read by abort() from other threads.
+    std::atomic<bool> aborted_ = false;
+    std::atomic<pid_t> group_ = 0;
 };
 
 }  // namespace tsl::uno

@@ -1,0 +1,61 @@
+#include "sheets/SuitePool.h"
+
+#include <algorithm>
+
+namespace tsl {
+
+SuitePool::SuitePool(OfficeSuite& suite) : suites_{&suite} {}
+
+SuitePool::SuitePool(std::vector<OfficeSuite*> suites) : suites_(std::move(suites)) {}
+
+SuitePool::SuitePool(std::vector<std::unique_ptr<OfficeSuite>> suites) : owned_(std::move(suites)) {
+    for (const auto& s : owned_) {
+        suites_.push_back(s.get());
+    }
+}
+
+SuitePool::~SuitePool() {
+    for (const auto& s : owned_) {
+        try {
+            s->shutdown();
+        } catch (...) {
+        }
+    }
+}
+
+void SuitePool::keepOnly(const std::vector<bool>& keep) {
+    std::vector<OfficeSuite*> kept;
+    for (size_t k = 0; k < suites_.size(); ++k) {
+        if (k < keep.size() && keep[k]) {
+            kept.push_back(suites_[k]);
+            continue;
+        }
+        try {
+            suites_[k]->shutdown();
+        } catch (...) {
+        }
+        const auto own = std::find_if(owned_.begin(), owned_.end(),
+                                      [&](const auto& s) { return s.get() == suites_[k]; });
+        if (own != owned_.end()) {
+            owned_.erase(own);
+        }
+    }
+    suites_ = std::move(kept);
+}
+
+void SuitePool::abort() noexcept {
+    for (OfficeSuite* s : suites_) {
+        s->abort();
+    }
+}
+
+void SuitePool::shutdown() noexcept {
+    for (OfficeSuite* s : suites_) {
+        try {
+            s->shutdown();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace tsl
