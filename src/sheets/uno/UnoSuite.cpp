@@ -95,8 +95,10 @@ void UnoSuite::startForNextFile() {
     if (aborted_) {
         throw SuiteError(QStringLiteral("The program is ending."));
     }
-    // Memory grows over many loads: a fresh suite now and then, between files.
-    const int restartAfter = settingInt("RestartAfterFiles", 200, 1);
+    // A fresh suite between files once it has grown (see grownTooMuch); the count is only a
+    // backstop: small files leave its memory, handles and threads flat for thousands of files,
+    // and each start costs as much as thirty small files.
+    const int restartAfter = settingInt("RestartAfterFiles", 1000, 1);
     if (!usable() || filesSinceStart_ >= restartAfter || grownTooMuch()) {
         start();
     }
