@@ -35,27 +35,7 @@ const char* const kCsvFilter =
 const char* const kAddressPattern = "[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]+";
 
 QByteArray workbookXml(int rows, int columns, int salt) {
-    QByteArray body;
-    body.reserve(rows * columns * 80);
-    for (int r = 0; r < rows; ++r) {
-        body += "<table:table-row>";
-        for (int c = 0; c < columns; ++c) {
-            const int n = r * columns + c;
-            if (n % 10 == 3) {
-                body += "<table:table-cell office:value-type=\"string\"><text:p>Contact user" +
-                        QByteArray::number(n) + "." + QByteArray::number(salt) + "@host" +
-                        QByteArray::number(n % 97) + ".example</text:p></table:table-cell>";
-            } else if (n % 10 == 6) {
-                body += "<table:table-cell office:value-type=\"float\" office:value=\"" +
-                        QByteArray::number(n) + "\"><text:p>" + QByteArray::number(n) +
-                        "</text:p></table:table-cell>";
-            } else {
-                body += "<table:table-cell office:value-type=\"string\"><text:p>some words " +
-                        QByteArray::number(n) + " and more</text:p></table:table-cell>";
-            }
-        }
-        body += "</table:table-row>\n";
-    }
+    const QByteArray body = tsl::bench::mixedRows(rows, columns, salt).toUtf8();
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "

@@ -37,29 +37,6 @@ constexpr int kBigRows = 20000;
 constexpr int kBigColumns = 10;       // 200,000 cells, a tenth of them addresses
 constexpr int kConverterBatch = 200;  // the converter drops files past about 246 in a call
 
-QString rows(int count, int columns, int salt) {
-    QString body;
-    body.reserve(count * columns * 80);
-    for (int r = 0; r < count; ++r) {
-        body += QStringLiteral("<table:table-row>");
-        for (int c = 0; c < columns; ++c) {
-            const int n = r * columns + c;
-            if (n % 10 == 3) {
-                body += cellXml(QStringLiteral("Contact user%1.%2@host%3.example")
-                                    .arg(n)
-                                    .arg(salt)
-                                    .arg(n % 97));
-            } else if (n % 10 == 6) {
-                body += numberCellXml(n);
-            } else {
-                body += cellXml(QStringLiteral("some words %1 and more").arg(n));
-            }
-        }
-        body += QStringLiteral("</table:table-row>\n");
-    }
-    return body;
-}
-
 class CountingHost final : public tsl::RunHost {
 public:
     explicit CountingHost(const QStringList& files) : files_(files) {}
@@ -113,7 +90,7 @@ int main(int argc, char** argv) {
     };
     for (int k = 0; k < 400; ++k) {
         const QString ods =
-            write(QStringLiteral("small%1").arg(k), rows(kSmallRows, kSmallColumns, k));
+            write(QStringLiteral("small%1").arg(k), mixedRows(kSmallRows, kSmallColumns, k));
         sets[QStringLiteral("small400")] << ods;
         if (k < 40) {
             sets[QStringLiteral("small40")] << ods;
@@ -121,7 +98,7 @@ int main(int argc, char** argv) {
     }
     for (int k = 0; k < 10; ++k) {
         sets[QStringLiteral("big10")]
-            << write(QStringLiteral("big%1").arg(k), rows(kBigRows, kBigColumns, 1000 + k));
+            << write(QStringLiteral("big%1").arg(k), mixedRows(kBigRows, kBigColumns, 1000 + k));
     }
     for (qsizetype at = 0; at < sources.size(); at += kConverterBatch) {
         convertToOds(dir.filePath(QStringLiteral("convert-profile")), dir.path(),

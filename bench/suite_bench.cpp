@@ -27,26 +27,7 @@ constexpr int kBigColumns = 10;  // 200,000 cells, a tenth of them addresses
 constexpr int kSmallFiles = 40;
 
 QByteArray workbookXml(int rows, int columns, int salt) {
-    QString body;
-    body.reserve(rows * columns * 80);
-    for (int r = 0; r < rows; ++r) {
-        body += QStringLiteral("<table:table-row>");
-        for (int c = 0; c < columns; ++c) {
-            const int n = r * columns + c;
-            if (n % 10 == 3) {
-                body += cellXml(QStringLiteral("Contact user%1.%2@host%3.example")
-                                    .arg(n)
-                                    .arg(salt)
-                                    .arg(n % 97));
-            } else if (n % 10 == 6) {
-                body += numberCellXml(n);
-            } else {
-                body += cellXml(QStringLiteral("some words %1 and more").arg(n));
-            }
-        }
-        body += QStringLiteral("</table:table-row>\n");
-    }
-    return fodsDocument(QStringLiteral("Data"), body);
+    return fodsDocument(QStringLiteral("Data"), mixedRows(rows, columns, salt));
 }
 
 // Workbooks made once per program run, and one suite shared by the in-process benchmarks.

@@ -41,6 +41,31 @@ inline QString numberCellXml(int n) {
         .arg(n);
 }
 
+// Rows of a typical contact sheet: a tenth of the cells hold an address (distinct for each
+// salt), a tenth numbers, the rest words.
+inline QString mixedRows(int count, int columns, int salt) {
+    QString body;
+    body.reserve(count * columns * 80);
+    for (int r = 0; r < count; ++r) {
+        body += QStringLiteral("<table:table-row>");
+        for (int c = 0; c < columns; ++c) {
+            const int n = r * columns + c;
+            if (n % 10 == 3) {
+                body += cellXml(QStringLiteral("Contact user%1.%2@host%3.example")
+                                    .arg(n)
+                                    .arg(salt)
+                                    .arg(n % 97));
+            } else if (n % 10 == 6) {
+                body += numberCellXml(n);
+            } else {
+                body += cellXml(QStringLiteral("some words %1 and more").arg(n));
+            }
+        }
+        body += QStringLiteral("</table:table-row>\n");
+    }
+    return body;
+}
+
 // A one-sheet flat document around the rows (each a <table:table-row> element).
 inline QByteArray fodsDocument(const QString& sheetName, const QString& rows) {
     return QStringLiteral(
