@@ -11,6 +11,7 @@
 #include "sheets/IsInstalled.h"
 #include "sheets/SuiteFactory.h"
 #include "support/BenchWorkbooks.h"
+#include "support/ListHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,21 +37,6 @@ constexpr int kSmallColumns = 5;
 constexpr int kBigRows = 20000;
 constexpr int kBigColumns = 10;       // 200,000 cells, a tenth of them addresses
 constexpr int kConverterBatch = 200;  // the converter drops files past about 246 in a call
-
-class CountingHost final : public tsl::RunHost {
-public:
-    explicit CountingHost(const QStringList& files) : files_(files) {}
-    int FileCount() override { return static_cast<int>(files_.size()); }
-    QString FileAt(int i) override { return files_.at(i - 1); }
-    void clearResults() override { results.clear(); }
-    void appendResult(const QString& a) override { results.append(a); }
-    void setBusy(bool) override {}
-    void showMessage(const QString&) override {}
-    QStringList results;
-
-private:
-    const QStringList& files_;
-};
 
 QStringList argList(int argc, char** argv, const char* name, const char* fallback) {
     const QByteArray prefix = QByteArray("--") + name + "=";
@@ -130,7 +116,7 @@ int main(int argc, char** argv) {
     for (int rep = 0; rep < reps; ++rep) {
         for (const QString& name : setNames) {
             for (int n : sizes) {
-                CountingHost host(sets[name]);
+                tsl::bench::ListHost host(sets[name]);
                 tsl::ExtractionRun run(*pools[n]);
                 QElapsedTimer clock;
                 clock.start();

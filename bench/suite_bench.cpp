@@ -5,6 +5,7 @@
 #include "sheets/SuiteFactory.h"
 #include "sheets/uno/UnoSuite.h"
 #include "support/BenchWorkbooks.h"
+#include "support/ListHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,21 +74,6 @@ Fixture& fixture() {
     return f;
 }
 
-class CountingHost final : public tsl::RunHost {
-public:
-    explicit CountingHost(QStringList files) : files_(std::move(files)) {}
-    int FileCount() override { return static_cast<int>(files_.size()); }
-    QString FileAt(int i) override { return files_.at(i - 1); }
-    void clearResults() override { results = 0; }
-    void appendResult(const QString&) override { ++results; }
-    void setBusy(bool) override {}
-    void showMessage(const QString&) override {}
-    int results = 0;
-
-private:
-    QStringList files_;
-};
-
 void BM_LoadAndClose(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) {
@@ -109,7 +95,7 @@ void BM_SmallLoadAndClose(benchmark::State& state) {
 void extractSmall(benchmark::State& state, tsl::OfficeSuite& suite) {
     auto& f = fixture();
     for (auto _ : state) {
-        CountingHost host({f.small.front()});
+        tsl::bench::ListHost host({f.small.front()});
         tsl::ExtractionRun run(suite);
         run.start(host);
     }
@@ -126,10 +112,10 @@ void extractBig(benchmark::State& state, tsl::OfficeSuite& suite) {
     auto& f = fixture();
     int results = 0;
     for (auto _ : state) {
-        CountingHost host({f.big});
+        tsl::bench::ListHost host({f.big});
         tsl::ExtractionRun run(suite);
         run.start(host);
-        results = host.results;
+        results = static_cast<int>(host.results.size());
     }
     state.counters["addresses"] = results;
 }

@@ -16,6 +16,7 @@
 #include "sheets/SuiteFactory.h"
 #include "support/BenchWorkbooks.h"
 #include "support/FakeSuite.h"
+#include "support/ListHost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,21 +89,6 @@ public:
 };
 
 // What the command-line tool does with the addresses: keeps them in order.
-class CollectingHost final : public tsl::RunHost {
-public:
-    explicit CollectingHost(QString path) : path_(std::move(path)) {}
-    int FileCount() override { return 1; }
-    QString FileAt(int) override { return path_; }
-    void clearResults() override { results.clear(); }
-    void appendResult(const QString& a) override { results.append(a); }
-    void setBusy(bool) override {}
-    void showMessage(const QString&) override {}
-    QStringList results;
-
-private:
-    QString path_;
-};
-
 struct Fixture {
     QTemporaryDir dir;
     std::map<int, QString> workbooks;  // addresses -> .ods
@@ -235,7 +221,7 @@ bool bareRun(tsl::OfficeSuite& suite, int n, const char* name) {
     int found = 0;
     timings()[key(name, n)].push_back(secondsOf(
         [&] {
-            CollectingHost host(fixture().workbooks[n]);
+            tsl::bench::ListHost host({fixture().workbooks[n]});
             tsl::ExtractionRun run(suite);
             run.start(host);
             found = static_cast<int>(host.results.size());

@@ -1,4 +1,5 @@
 // Shards of one list, run apart and merged, print what one run over the whole list prints.
+#include "support/FlatSheet.h"
 #include "support/QtPrinters.h"
 
 #include "ToolProcess.h"
@@ -20,19 +21,9 @@ using tsl::test::Outcome;
 using tsl::test::runTool;
 
 void writeFlatSheet(const QString& path, const QString& cellText) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
-  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
-  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
-  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
- <office:body><office:spreadsheet><table:table table:name="Late"><table:table-row>
-  <table:table-cell office:value-type="string"><text:p>)" +
-            cellText.toUtf8() + R"(</text:p></table:table-cell>
- </table:table-row></table:table></office:spreadsheet></office:body>
-</office:document>
-)");
+    tsl::test::writeFlatSheet(
+        path, QStringLiteral("Late"),
+        "<table:table-row>" + tsl::test::flatCell(cellText) + "</table:table-row>\n");
 }
 
 QSet<int> positionsIn(const QByteArray& jsonl) {

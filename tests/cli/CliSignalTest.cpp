@@ -1,6 +1,7 @@
 // An interrupted tessaloom-extract keeps what it printed whole, takes its suite down with
 // its pipe socket and profile lock, and exits with 128 + the signal.
 #include "sheets/SuiteProfile.h"
+#include "support/FlatSheet.h"
 #include "support/QtPrinters.h"
 #include "support/SuiteProcesses.h"
 
@@ -23,21 +24,10 @@ constexpr int kFiles = 60;
 
 // A workbook of one cell holding one address of its own.
 void writeFlatSheet(const QString& path, int i) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral(
-                R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
-  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
-  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
-  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
- <office:body><office:spreadsheet><table:table table:name="S"><table:table-row>
-  <table:table-cell office:value-type="string"><text:p>user%1@example.com</text:p></table:table-cell>
- </table:table-row></table:table></office:spreadsheet></office:body>
-</office:document>
-)")
-                .arg(i)
-                .toUtf8());
+    tsl::test::writeFlatSheet(path, QStringLiteral("S"),
+                              "<table:table-row>" +
+                                  tsl::test::flatCell(QStringLiteral("user%1@example.com").arg(i)) +
+                                  "</table:table-row>\n");
 }
 
 // Profile locks in our cache folder still naming process pid.
@@ -109,24 +99,14 @@ TEST_P(CliSignal, KeepsWhatWasPrintedAndTakesItsSuiteDown) {
 
 // A workbook big enough that the suite takes a while to load it.
 void writeBigFlatSheet(const QString& path, int rows) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
-  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
-  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
-  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
- <office:body><office:spreadsheet><table:table table:name="Big">
-)");
+    QByteArray body;
     for (int i = 0; i < rows; ++i) {
-        f.write(QStringLiteral("<table:table-row><table:table-cell office:value-type=\"string\">"
-                               "<text:p>row %1 with some words</text:p></table:table-cell>"
-                               "<table:table-cell office:value-type=\"string\"><text:p>big%1@"
-                               "example.com</text:p></table:table-cell></table:table-row>\n")
-                    .arg(i)
-                    .toUtf8());
+        body += "<table:table-row>" +
+                tsl::test::flatCell(QStringLiteral("row %1 with some words").arg(i)) +
+                tsl::test::flatCell(QStringLiteral("big%1@example.com").arg(i)) +
+                "</table:table-row>\n";
     }
-    f.write("</table:table></office:spreadsheet></office:body></office:document>\n");
+    tsl::test::writeFlatSheet(path, QStringLiteral("Big"), body);
 }
 
 TEST(CliSignalDuringLoad, EndsTheSuiteUnderTheCallWithoutReportingTheFile) {

@@ -54,6 +54,56 @@ inline Outcome runTool(const QStringList& args, const QByteArray& input = {},
             p.readAllStandardError()};
 }
 
+// The tool's argument vector for posix_spawn, with the strings it points into.
+class ToolArgv {
+public:
+    explicit ToolArgv(const QStringList& args) {
+        strings_.push_back(QFile::encodeName(toolPath()).toStdString());
+        for (const QString& a : args) {
+            strings_.push_back(QFile::encodeName(a).toStdString());
+        }
+        for (auto& a : strings_) {
+            pointers_.push_back(a.data());
+        }
+        pointers_.push_back(nullptr);
+    }
+    char* program() const { return pointers_.front(); }
+    char* const* argv() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_;
+};
+
+// A temporary file for one of the tool's streams; contents() once the tool is done.
+class CaptureFile {
+public:
+    CaptureFile() : fd_(::mkstemp(name_)) {}
+    ~CaptureFile() {
+        ::close(fd_);
+        ::unlink(name_);
+    }
+    CaptureFile(const CaptureFile&) = delete;
+    CaptureFile& operator=(const CaptureFile&) = delete;
+    int fd() const { return fd_; }
+    QByteArray contents() const {
+        QFile f(QString::fromLatin1(name_));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    char name_[32] = "/tmp/tessaloom-capture-XXXXXX";
+    int fd_;
+};
+
+// The exit status of a spawned tool, -1 when a signal ended it.
+inline int waitForTool(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // What standard output of the tool is.
 enum class Stdout { DevFull, Closed, BrokenPipe };
 
@@ -66,24 +116,15 @@ struct RawOutcome {
 // /dev/null), standard error into a temporary file.
 inline RawOutcome runToolWithStdout(const QStringList& args, Stdout kind,
                                     const QString& inputFile = QStringLiteral("/dev/null")) {
-    std::vector<std::string> argv{QFile::encodeName(toolPath()).toStdString()};
-    for (const QString& a : args) {
-        argv.push_back(QFile::encodeName(a).toStdString());
-    }
-    std::vector<char*> raw;
-    for (auto& a : argv) {
-        raw.push_back(a.data());
-    }
-    raw.push_back(nullptr);
+    const ToolArgv argv(args);
 
-    char errName[] = "/tmp/tessaloom-stderr-XXXXXX";
-    const int errFd = ::mkstemp(errName);
+    const CaptureFile err;
     int pipeFds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, QFile::encodeName(inputFile).constData(),
                                      O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    posix_spawn_file_actions_adddup2(&actions, err.fd(), 2);
     switch (kind) {
         case Stdout::DevFull:
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
@@ -97,7 +138,8 @@ inline RawOutcome runToolWithStdout(const QStringList& args, Stdout kind,
             break;
     }
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    const int spawned =
+        ::posix_spawn(&pid, argv.program(), &actions, nullptr, argv.argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     RawOutcome outcome;
     if (pipeFds[0] >= 0) {
@@ -107,17 +149,9 @@ inline RawOutcome runToolWithStdout(const QStringList& args, Stdout kind,
     }
     EXPECT_EQ(spawned, 0);
     if (spawned == 0) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.status = waitForTool(pid);
     }
-    QFile err(QString::fromLatin1(errName));
-    if (err.open(QIODevice::ReadOnly)) {
-        outcome.err = err.readAll();
-    }
-    ::close(errFd);
-    ::unlink(errName);
+    outcome.err = err.contents();
     return outcome;
 }
 
@@ -129,15 +163,7 @@ struct TerminalOutcome {
 
 // Runs the tool with standard error on a pseudo terminal, as a person watching would.
 inline TerminalOutcome runToolOnTerminal(const QStringList& args) {
-    std::vector<std::string> argv{QFile::encodeName(toolPath()).toStdString()};
-    for (const QString& a : args) {
-        argv.push_back(QFile::encodeName(a).toStdString());
-    }
-    std::vector<char*> raw;
-    for (auto& a : argv) {
-        raw.push_back(a.data());
-    }
-    raw.push_back(nullptr);
+    const ToolArgv argv(args);
     TerminalOutcome outcome;
     int master = -1;
     int slave = -1;
@@ -145,16 +171,16 @@ inline TerminalOutcome runToolOnTerminal(const QStringList& args) {
         ADD_FAILURE() << "no pseudo terminal";
         return outcome;
     }
-    char outName[] = "/tmp/tessaloom-stdout-XXXXXX";
-    const int outFd = ::mkstemp(outName);
+    const CaptureFile out;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, out.fd(), 1);
     posix_spawn_file_actions_adddup2(&actions, slave, 2);
     posix_spawn_file_actions_addclose(&actions, master);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    const int spawned =
+        ::posix_spawn(&pid, argv.program(), &actions, nullptr, argv.argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(slave);
     EXPECT_EQ(spawned, 0);
@@ -170,17 +196,11 @@ inline TerminalOutcome runToolOnTerminal(const QStringList& args) {
             break;
         }
     }
-    int status = 0;
-    while (spawned == 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (spawned == 0) {
+        outcome.status = waitForTool(pid);
     }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    QFile out(QString::fromLatin1(outName));
-    if (out.open(QIODevice::ReadOnly)) {
-        outcome.out = out.readAll();
-    }
+    outcome.out = out.contents();
     ::close(master);
-    ::close(outFd);
-    ::unlink(outName);
     return outcome;
 }
 
