@@ -1,7 +1,6 @@
 #include "sheets/uno/InSuiteReader.h"
 
 #include "sheets/OfficeSuite.h"
-#include "sheets/StagedFile.h"
 #include "sheets/uno/ReaderProtocol.h"
 #include "sheets/uno/UnoObjects.h"
 
@@ -117,20 +116,14 @@ void InSuiteReader::closeQuietly() noexcept {
 }
 
 bool InSuiteReader::read(const QString& path, ReadSink& sink) {
-    OUString url;
-    // The suite may read only its own profile: it reads a copy there, for as long as this
-    // reading lasts.
-    std::unique_ptr<StagedFile> staged;
+    // The suite reads its copy for as long as this reading lasts.
+    SuiteInput input;
     try {
-        requireFile(path);
-        if (!session_->stagingFolder().isEmpty()) {
-            staged = std::make_unique<StagedFile>(path, session_->stagingFolder());
-        }
-        url = toOUString(fileUrlOf(staged ? staged->path() : path));
+        input = suiteInputFor(*session_, path);
     } catch (const SuiteError& e) {
         throw ReadFailure(122, QString::fromUtf8(e.what()));
     }
-    Sequence<Any> answer = call(reader::kRead, url, 122);
+    Sequence<Any> answer = call(reader::kRead, input.url, 122);
     for (;;) {
         const auto state = item<sal_Int32>(answer, 0);
         try {

@@ -241,14 +241,8 @@ public:
     explicit UnoDesktop(std::shared_ptr<Session> session) : session_(std::move(session)) {}
 
     std::unique_ptr<Document> openHidden(const QString& path) override {
-        requireFile(path);
-        // The suite may read only its own profile: it gets a copy there.
-        std::shared_ptr<StagedFile> staged;
-        if (!session_->stagingFolder().isEmpty()) {
-            staged = std::make_shared<StagedFile>(path, session_->stagingFolder());
-        }
-        LoadedFrom from{toOUString(fileUrlOf(staged ? staged->path() : path)), OUString(),
-                        new ReadingInteraction, staged};
+        SuiteInput input = suiteInputFor(*session_, path);
+        LoadedFrom from{input.url, OUString(), new ReadingInteraction, std::move(input.staged)};
         const Reference<css::task::XInteractionHandler> handler(from.interaction.get());
         ModelLoader& loader = session_->loader();
         bool spreadsheet = false;
@@ -307,8 +301,14 @@ void readCellByCell(Sheet& sheet, int32_t lastRow, int16_t lastColumn, std::vect
     unoSheet->readCellByCell(lastRow, lastColumn, out);
 }
 
-void requireFile(const QString& path) {
+SuiteInput suiteInputFor(const Session& session, const QString& path) {
     refuseUnreadableFile(path);
+    SuiteInput input;
+    if (!session.stagingFolder().isEmpty()) {
+        input.staged = std::make_shared<StagedFile>(path, session.stagingFolder());
+    }
+    input.url = toOUString(fileUrlOf(input.staged ? input.staged->path() : path));
+    return input;
 }
 
 QString fileUrlOf(const QString& path) {
