@@ -50,29 +50,6 @@ int64_t textBytes(const std::vector<CellText>& cells) {
     return bytes;
 }
 
-// Rows for the next block: whole rows, at most kMaxBlockCells cells, and sized so that the
-// texts seen so far would fit the byte budget.
-class BlockSizer {
-public:
-    explicit BlockSizer(int64_t width)
-        : width_(width), maxRows_(std::max<int64_t>(1, kMaxBlockCells / width)) {
-        rows_ = std::clamp<int64_t>(kFirstBlockCells / width, 1, maxRows_);
-    }
-    int64_t rows() const { return rows_; }
-    void saw(int64_t rowsRead, int64_t bytes) {
-        if (bytes > kBlockTextBudgetBytes) {
-            rows_ = std::max<int64_t>(1, rowsRead * kBlockTextBudgetBytes / bytes);
-        } else if (bytes * 2 <= kBlockTextBudgetBytes) {
-            rows_ = std::min(maxRows_, rows_ * 2);
-        }
-    }
-
-private:
-    int64_t width_;
-    int64_t maxRows_;
-    int64_t rows_ = 1;
-};
-
 void readSheet(Sheet& sheet, int32_t lastRow, int16_t lastColumn, ReadSink& sink, int& line) {
     const int64_t width = int64_t{lastColumn} + 1;
     BlockSizer sizer(width);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sheets/BlockSizer.h"
 #include "sheets/ReadSink.h"
 #include "sheets/SuiteError.h"
 
@@ -12,13 +13,6 @@
 // The seam in front of the office suite. The real one speaks UNO to a LibreOffice
 // process of our own; tests use an in-memory one.
 namespace tsl {
-
-// A block read from the suite never holds more cells than this, nor (after the first few
-// blocks of a sheet have shown how long its texts are) much more text than the byte budget.
-inline constexpr int64_t kMaxBlockCells = 100000;
-inline constexpr int64_t kBlockTextBudgetBytes = int64_t{4} << 20;
-// The first block of a sheet is small: its texts may be long.
-inline constexpr int64_t kFirstBlockCells = 512;
 
 class Sheet {
 public:

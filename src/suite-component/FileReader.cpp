@@ -2,6 +2,7 @@
 
 #include "sheets/uno/PackageCheck.h"
 #include "sheets/uno/ReaderProtocol.h"
+#include "sheets/uno/SheetBlocks.h"
 
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
@@ -28,20 +29,7 @@ using ::rtl::OUString;
 
 namespace {
 
-// A block of rows holds at most this many cells, and (once the sheet's first blocks have
-// shown how long its texts are) about this much text; the first block is small.
-constexpr sal_Int64 kMaxBlockCells = 100000;
-constexpr sal_Int64 kBlockTextBytes = sal_Int64{4} << 20;
-constexpr sal_Int64 kFirstBlockCells = 512;
 constexpr sal_Int64 kMinChunkBytes = sal_Int64{64} << 10;
-
-css::table::CellRangeAddress usedAreaOf(const Reference<css::sheet::XSpreadsheet>& sheet) {
-    // From the first cell, expanded to the end of the used area.
-    Reference<css::sheet::XSheetCellRange> first(sheet->getCellByPosition(0, 0), UNO_QUERY_THROW);
-    Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursorByRange(first);
-    Reference<css::sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(true);
-    return Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
-}
 
 template <class... T>
 Sequence<Any> anys(const T&... values) {
@@ -113,9 +101,7 @@ bool FileReader::open() {
     }
     sheets_.set(document->getSheets(), UNO_QUERY_THROW);
     sheetCount_ = sheets_->getCount();
-    Reference<css::util::XNumberFormatsSupplier> formats(model_, UNO_QUERY);
-    effects_ = std::make_unique<uno::FormatEffects>(
-        formats.is() ? formats->getNumberFormats() : Reference<css::util::XNumberFormats>());
+    effects_ = std::make_unique<uno::FormatEffects>(uno::FormatEffects::ofDocument(model_));
     return true;
 }
 
@@ -138,11 +124,8 @@ Sequence<Any> FileReader::next() {
     step_ = 156;
     close();
     OUString partly = interaction_->partialReadDescription();
-    if (partly.isEmpty() && uno::quietOnDamagedParts(filter_)) {
-        const OUString part = uno::damagedXmlPart(context_, url_);
-        if (!part.isEmpty()) {
-            partly = "The office suite could read the file only in part: " + part + ".";
-        }
+    if (partly.isEmpty()) {
+        partly = uno::damagedPartProblem(context_, url_, filter_);
     }
     return answer(partly.isEmpty() ? kDone : kPartly, partly);
 }
@@ -173,7 +156,7 @@ void FileReader::startSheet(sal_Int32 index) {
     Reference<css::sheet::XSpreadsheet> sheet(sheets_->getByIndex(index), UNO_QUERY_THROW);
     const OUString name = Reference<css::container::XNamed>(sheet, UNO_QUERY_THROW)->getName();
     step_ = 128;
-    const css::table::CellRangeAddress area = usedAreaOf(sheet);
+    const css::table::CellRangeAddress area = uno::usedAreaOf(sheet);
     step_ = 130;
     if (area.EndColumn > 32767) {
         throw css::uno::RuntimeException("Overflow");
@@ -188,24 +171,17 @@ void FileReader::startSheet(sal_Int32 index) {
     }
     sheet_ = sheet;
     nextRow_ = 0;
-    const sal_Int64 width = sal_Int64{endColumn_} + 1;
-    blockRows_ = std::clamp<sal_Int64>(kFirstBlockCells / width, 1,
-                                       std::max<sal_Int64>(1, kMaxBlockCells / width));
+    sizer_ = BlockSizer(sal_Int64{endColumn_} + 1);
 }
 
 void FileReader::readBlock() {
     step_ = 136;
     const sal_Int64 width = sal_Int64{endColumn_} + 1;
     const sal_Int32 first = nextRow_;
-    const auto last = static_cast<sal_Int32>(std::min<sal_Int64>(endRow_, first + blockRows_ - 1));
-    Reference<css::sheet::XCellRangeData> range(
-        sheet_->getCellRangeByPosition(0, first, endColumn_, last), UNO_QUERY_THROW);
-    Sequence<Sequence<Any>> rows = range->getDataArray();
-    // Where a number format adds text, the cell's text is what the suite shows.
-    const auto areas = uno::displayedAreas(sheet_, first, last, endColumn_, *effects_);
-    if (!areas.empty()) {
-        uno::applyDisplayedText(sheet_, areas, first, rows);
-    }
+    const auto last =
+        static_cast<sal_Int32>(std::min<sal_Int64>(endRow_, first + sizer_.rows() - 1));
+    const Sequence<Sequence<Any>> rows =
+        uno::readDisplayedBlock(sheet_, first, last, endColumn_, *effects_);
     sal_Int64 blockBytes = 0;
     for (sal_Int32 r = 0; r < rows.getLength(); ++r) {
         const Sequence<Any>& row = rows[r];
@@ -232,12 +208,7 @@ void FileReader::readBlock() {
     }
     const sal_Int64 rowsRead = sal_Int64{last} - first + 1;
     cells_ += rowsRead * width;
-    const sal_Int64 maxRows = std::max<sal_Int64>(1, kMaxBlockCells / width);
-    if (blockBytes > kBlockTextBytes) {
-        blockRows_ = std::max<sal_Int64>(1, rowsRead * kBlockTextBytes / blockBytes);
-    } else if (blockBytes * 2 <= kBlockTextBytes) {
-        blockRows_ = std::min(maxRows, blockRows_ * 2);
-    }
+    sizer_.saw(rowsRead, blockBytes);
     nextRow_ = last + 1;
 }
 

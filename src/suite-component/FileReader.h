@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sheets/BlockSizer.h"
 #include "sheets/uno/DisplayedText.h"
 #include "sheets/uno/ModelLoading.h"
 #include "sheets/uno/ReadingInteraction.h"
@@ -66,7 +67,7 @@ private:
     sal_Int32 endRow_ = -1;
     sal_Int32 endColumn_ = -1;
     sal_Int32 nextRow_ = 0;
-    sal_Int64 blockRows_ = 1;
+    BlockSizer sizer_;
 
     // The chunk being filled.
     std::vector<::com::sun::star::uno::Any> records_;

@@ -6,6 +6,7 @@
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 #include <algorithm>
 
@@ -27,6 +28,12 @@ struct Section {
 };
 
 }  // namespace
+
+FormatEffects FormatEffects::ofDocument(const Reference<css::uno::XInterface>& document) {
+    Reference<css::util::XNumberFormatsSupplier> supplier(document, UNO_QUERY);
+    return FormatEffects(supplier.is() ? supplier->getNumberFormats()
+                                       : Reference<css::util::XNumberFormats>());
+}
 
 FormatEffect formatEffect(const OUString& code) {
     FormatEffect effect;
@@ -155,10 +162,9 @@ std::vector<DisplayedArea> displayedAreas(const Reference<css::sheet::XSpreadshe
     return areas;
 }
 
-int applyDisplayedText(const Reference<css::sheet::XSpreadsheet>& sheet,
-                       const std::vector<DisplayedArea>& areas, sal_Int32 firstRow,
-                       Sequence<Sequence<Any>>& rows) {
-    int asked = 0;
+void applyDisplayedText(const Reference<css::sheet::XSpreadsheet>& sheet,
+                        const std::vector<DisplayedArea>& areas, sal_Int32 firstRow,
+                        Sequence<Sequence<Any>>& rows) {
     const sal_Int32 lastRow = firstRow + rows.getLength() - 1;
     for (const DisplayedArea& area : areas) {
         const sal_Int32 top = std::max(firstRow, area.range.StartRow);
@@ -180,11 +186,9 @@ int applyDisplayedText(const Reference<css::sheet::XSpreadsheet>& sheet,
                 }
                 Reference<css::text::XText> cell(sheet->getCellByPosition(c, r), UNO_QUERY_THROW);
                 value <<= cell->getString();
-                ++asked;
             }
         }
     }
-    return asked;
 }
 
 }  // namespace tsl::uno

@@ -34,6 +34,9 @@ public:
     explicit FormatEffects(
         ::com::sun::star::uno::Reference<::com::sun::star::util::XNumberFormats> formats)
         : formats_(std::move(formats)) {}
+    // Those of a loaded document (none known when it has no number formats).
+    static FormatEffects ofDocument(
+        const ::com::sun::star::uno::Reference<::com::sun::star::uno::XInterface>& document);
     FormatEffect of(sal_Int32 key);
 
 private:
@@ -49,8 +52,7 @@ std::vector<DisplayedArea> displayedAreas(
 
 // Gives the cells of a block (rows from firstRow, columns from 0, as getDataArray returns
 // them) that lie in areas their displayed text, where that can differ in an address.
-// Returns how many cells were asked.
-int applyDisplayedText(
+void applyDisplayedText(
     const ::com::sun::star::uno::Reference<::com::sun::star::sheet::XSpreadsheet>& sheet,
     const std::vector<DisplayedArea>& areas, sal_Int32 firstRow,
     ::com::sun::star::uno::Sequence<::com::sun::star::uno::Sequence<::com::sun::star::uno::Any>>&

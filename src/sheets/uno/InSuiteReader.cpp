@@ -4,8 +4,6 @@
 #include "sheets/uno/ReaderProtocol.h"
 #include "sheets/uno/UnoObjects.h"
 
-#include <QRegularExpression>
-
 #include <com/sun/star/beans/NamedValue.hpp>
 
 #include <iterator>
@@ -22,12 +20,6 @@ namespace {
 
 css::beans::NamedValue named(const char* name, const Any& value) {
     return css::beans::NamedValue(OUString::createFromAscii(name), value);
-}
-
-QString userText(const OUString& message) {
-    // The suite appends where in its own sources an error arose; that is not for users.
-    static const QRegularExpression sourceLocation(QStringLiteral(R"( at \S+:\d+$)"));
-    return toQString(message).remove(sourceLocation).trimmed();
 }
 
 template <class T>
@@ -147,9 +139,9 @@ bool InSuiteReader::read(const QString& path, ReadSink& sink) {
             case reader::kNotHandled:
                 return false;
             case reader::kPartly:
-                throw ReadFailure(122, userText(item<OUString>(answer, 3)));
+                throw ReadFailure(122, suiteMessageText(item<OUString>(answer, 3)));
             default: {
-                const QString message = userText(item<OUString>(answer, 3));
+                const QString message = suiteMessageText(item<OUString>(answer, 3));
                 throw ReadFailure(item<sal_Int32>(answer, 2),
                                   message.isEmpty()
                                       ? QStringLiteral("The office suite reported an error.")

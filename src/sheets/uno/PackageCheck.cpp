@@ -57,4 +57,14 @@ OUString damagedXmlPart(const Reference<css::uno::XComponentContext>& context,
     return {};
 }
 
+OUString damagedPartProblem(const Reference<css::uno::XComponentContext>& context,
+                            const OUString& url, const OUString& filter) {
+    if (!quietOnDamagedParts(filter)) {
+        return {};
+    }
+    const OUString part = damagedXmlPart(context, url);
+    return part.isEmpty() ? OUString()
+                          : "The office suite could read the file only in part: " + part + ".";
+}
+
 }  // namespace tsl::uno

@@ -16,4 +16,10 @@ namespace tsl::uno {
 // True for the import filters that need that check.
 bool quietOnDamagedParts(const ::rtl::OUString& filter);
 
+// For a file loaded with filter: empty, or the report that the suite could read it only in
+// part because of a damaged part that the filter passed over quietly.
+::rtl::OUString damagedPartProblem(
+    const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+    const ::rtl::OUString& url, const ::rtl::OUString& filter);
+
 }  // namespace tsl::uno

@@ -6,6 +6,7 @@
 #include "sheets/uno/ModelLoading.h"
 #include "sheets/uno/PackageCheck.h"
 #include "sheets/uno/ReadingInteraction.h"
+#include "sheets/uno/SheetBlocks.h"
 
 #include <rtl/ref.hxx>
 
@@ -43,15 +44,6 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-css::table::CellRangeAddress usedAreaOf(const Reference<css::sheet::XSpreadsheet>& sheet) {
-    // From the first cell, expanded to the end of the used area.
-    Reference<css::table::XCell> first = sheet->getCellByPosition(0, 0);
-    Reference<css::sheet::XSheetCellRange> firstRange(first, UNO_QUERY_THROW);
-    Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursorByRange(firstRange);
-    Reference<css::sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(true);
-    return Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
-}
-
 class UnoSheet final : public Sheet {
 public:
     UnoSheet(std::shared_ptr<Session> session, Reference<css::sheet::XSpreadsheet> sheet,
@@ -82,18 +74,8 @@ public:
         if (lastRow < firstRow || lastColumn < 0) {
             return;
         }
-        Sequence<Sequence<Any>> rows = session_->call([&] {
-            Reference<css::table::XCellRange> range =
-                sheet_->getCellRangeByPosition(0, firstRow, lastColumn, lastRow);
-            return Reference<css::sheet::XCellRangeData>(range, UNO_QUERY_THROW)->getDataArray();
-        });
-        // Where a number format adds text, the cell's text is what the suite shows.
-        session_->call([&] {
-            const auto areas = displayedAreas(sheet_, firstRow, lastRow, lastColumn, *effects_);
-            if (!areas.empty()) {
-                applyDisplayedText(sheet_, areas, firstRow, rows);
-            }
-        });
+        const Sequence<Sequence<Any>> rows = session_->call(
+            [&] { return readDisplayedBlock(sheet_, firstRow, lastRow, lastColumn, *effects_); });
         const std::size_t width = static_cast<std::size_t>(lastColumn) + 1;
         out.reserve(static_cast<std::size_t>(rows.getLength()) * width);
         for (const Sequence<Any>& row : rows) {
@@ -161,24 +143,17 @@ public:
                                                        UNO_QUERY_THROW);
         });
         if (!effects_) {
-            effects_ = session_->call([&] {
-                Reference<css::util::XNumberFormatsSupplier> formats(doc_, UNO_QUERY);
-                return std::make_shared<FormatEffects>(
-                    formats.is() ? formats->getNumberFormats()
-                                 : Reference<css::util::XNumberFormats>());
-            });
+            effects_ = session_->call(
+                [&] { return std::make_shared<FormatEffects>(FormatEffects::ofDocument(doc_)); });
         }
         return std::make_unique<UnoSheet>(session_, std::move(sheet), effects_);
     }
 
     QString readProblem() override {
         OUString problem = from_.interaction->partialReadDescription();
-        if (problem.isEmpty() && quietOnDamagedParts(from_.filter) && !session_->dead()) {
-            const OUString part =
-                session_->call([&] { return damagedXmlPart(session_->remote(), from_.url); });
-            if (!part.isEmpty()) {
-                problem = "The office suite could read the file only in part: " + part + ".";
-            }
+        if (problem.isEmpty() && !session_->dead()) {
+            problem = session_->call(
+                [&] { return damagedPartProblem(session_->remote(), from_.url, from_.filter); });
         }
         return toQString(problem);
     }

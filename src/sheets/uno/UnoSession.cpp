@@ -6,6 +6,12 @@
 
 namespace tsl::uno {
 
+QString suiteMessageText(const OUString& message) {
+    // The suite appends where in its own sources the error arose; that is not for users.
+    static const QRegularExpression sourceLocation(QStringLiteral(R"( at \S+:\d+$)"));
+    return toQString(message).remove(sourceLocation).trimmed();
+}
+
 void Session::killGroup(pid_t group) noexcept {
     SuiteProcess::killGroup(group);
 }
@@ -21,9 +27,7 @@ QString Session::failureText(Watchdog::Trip tripped, const OUString& message, bo
                    "(SuiteMemoryLimitMB) and was ended.")
             .arg(limits_.memoryLimitMB);
     }
-    // The suite appends where in its own sources the error arose; that is not for users.
-    static const QRegularExpression sourceLocation(QStringLiteral(R"( at \S+:\d+$)"));
-    QString text = toQString(message).remove(sourceLocation).trimmed();
+    const QString text = suiteMessageText(message);
     if (disposed) {
         return text.isEmpty()
                    ? QStringLiteral("The connection to the office suite was lost.")

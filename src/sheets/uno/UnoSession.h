@@ -19,6 +19,9 @@
 
 namespace tsl::uno {
 
+// A message of the suite's as users see it: without where in its own sources it arose.
+QString suiteMessageText(const OUString& message);
+
 // One live connection to one suite process. Every object handed out from it shares it;
 // once the connection is found dead, all of them fail with SuiteError.
 class Session {

@@ -41,16 +41,6 @@ constexpr std::chrono::milliseconds kMemoryProbePeriod(100);
 // Numbers the pipes of all our suites: suites of a pool must never share one.
 std::atomic<int> starts = 0;
 
-int settingInt(const char* key, int fallback, int minimum) {
-    bool ok = false;
-    const int value = settings::read(QString::fromLatin1(key)).toInt(&ok);
-    return ok && value >= minimum ? value : fallback;
-}
-
-std::chrono::milliseconds settingSeconds(const char* key, int fallback) {
-    return settings::readSeconds(QString::fromLatin1(key), fallback);
-}
-
 QString stagingFolderOf(const SuiteProfile& profile) {
     return QFileInfo(profile.folder()).absoluteFilePath() + QStringLiteral("/stage");
 }
@@ -98,7 +88,7 @@ void UnoSuite::startForNextFile() {
     // A fresh suite between files once it has grown (see grownTooMuch); the count is only a
     // backstop: small files leave its memory, handles and threads flat for thousands of files,
     // and each start costs as much as thirty small files.
-    const int restartAfter = settingInt("RestartAfterFiles", 1000, 1);
+    const int64_t restartAfter = settings::readPositive(QStringLiteral("RestartAfterFiles"), 1000);
     if (!usable() || filesSinceStart_ >= restartAfter || grownTooMuch()) {
         start();
     }
@@ -170,9 +160,9 @@ void UnoSuite::start() {
 }
 
 void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
-    const auto bound = settingSeconds("StartTimeoutSeconds", 60);
-    const Session::Limits limits{settingSeconds("LoadTimeoutSeconds", 120), suiteMemoryLimitMB(),
-                                 stagingFolderOf(*profile_)};
+    const auto bound = settings::readSeconds(QStringLiteral("StartTimeoutSeconds"), 60);
+    const Session::Limits limits{settings::readSeconds(QStringLiteral("LoadTimeoutSeconds"), 120),
+                                 suiteMemoryLimitMB(), stagingFolderOf(*profile_)};
 
     // A fresh profile makes the first start end with 81 at once: start it once more.
     for (int attempt = 0; attempt < 3; ++attempt) {
