@@ -1,7 +1,6 @@
 #include "app/ClipboardHandler.h"
 
 #include "app/Dialogs.h"
-#include "app/EventPacer.h"
 #include "app/Form1.h"
 #include "app/ResultsListTable.h"
 #include "app/SystemClipboard.h"
@@ -15,15 +14,8 @@ namespace tsl {
 void copyResultsToClipboard(Form1& form) {
     Trap trap(QStringLiteral("Form1.PushButton4_Click"));
     trap.step(106, [&] {
-        EventPacer pacer;
         CopyListToClipboard(ResultsListTable(*form.listView2()), systemClipboard(),
-                            [&form, &pacer] {
-                                if (form.isClosing()) {
-                                    return false;
-                                }
-                                pacer.pass();
-                                return !form.isClosing();
-                            });
+                            form.pacedYield());
     });
     if (form.isClosing()) {
         return;

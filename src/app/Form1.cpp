@@ -188,6 +188,16 @@ void Form1::showMessage(const QString& text) {
     }
 }
 
+std::function<bool()> Form1::pacedYield() {
+    return [this, pacer = std::make_shared<EventPacer>()] {
+        if (closing_) {
+            return false;
+        }
+        pacer->pass();
+        return !closing_;
+    };
+}
+
 // Called before every candidate address: the events go through at a bounded rate.
 void Form1::letUiThrough() {
     if (!closing_) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -65,6 +66,9 @@ public:
     bool IsExtracting() const { return run_.IsExtracting(); }
     // True once the window has been closed: the program is ending.
     bool isClosing() const { return closing_; }
+    // For a long loop of a handler on this thread (copying, saving): lets the events through
+    // at a bounded rate, its own pacer from the first call; false once the window is closing.
+    std::function<bool()> pacedYield();
 
     // Host of the extraction run.
     void setBusy(bool busy) override;

@@ -24,7 +24,6 @@ public:
     const QString& heading() const { return heading_; }
 
     int count() const { return static_cast<int>(rows_.size()); }
-    int publishedCount() const { return published_; }
     bool hasUnpublished() const { return published_ < count(); }
 
     // Rows from 0; out of range gives an empty text.

@@ -1,7 +1,6 @@
 #include "app/SaveHandlers.h"
 
 #include "app/Dialogs.h"
-#include "app/EventPacer.h"
 #include "app/Form1.h"
 #include "app/ResultsListTable.h"
 #include "common/ErrorReport.h"
@@ -74,14 +73,7 @@ void saveResults(Form1& form, ResultsLayout layout) {
     }
 
     BusyPointer busy(form, trap, resultsFileLabels(layout).pointerReset);
-    EventPacer pacer;
-    WriteResultsFile(trap, f, layout, ResultsListTable(*form.listView2()), [&form, &pacer] {
-        if (form.isClosing()) {
-            return false;
-        }
-        pacer.pass();
-        return !form.isClosing();
-    });
+    WriteResultsFile(trap, f, layout, ResultsListTable(*form.listView2()), form.pacedYield());
 }
 
 void wireSaveButtons(Form1& form) {

@@ -30,9 +30,7 @@ bool holdClosedDescriptor(int fd) {
 }
 
 void writeFailed(const QString& why) {
-    std::fprintf(stderr, "tessaloom-extract: cannot write to standard output: %s\n",
-                 why.toUtf8().constData());
-    std::fflush(stderr);
+    complain(QStringLiteral("cannot write to standard output: ") + why);
 }
 
 int dispatch(const CliOptions& options, Output& output, Interruption& interruption) {
@@ -108,6 +106,11 @@ int runCommand(const CliOptions& options) {
         }
     }
     return signalStatus != 0 ? signalStatus : status;
+}
+
+void complain(const QString& text) {
+    std::fprintf(stderr, "tessaloom-extract: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
 }
 
 }  // namespace tsl::cli

@@ -15,6 +15,9 @@ bool holdStandardDescriptors();
 // Says that standard output is closed; returns kWriteFailed.
 int stdoutClosed();
 
+// Says text on standard error, after the program's name.
+void complain(const QString& text);
+
 // Prints text (help, version) on standard output: kOk, or kWriteFailed with a message.
 int printText(const QString& text);
 

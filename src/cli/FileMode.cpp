@@ -1,5 +1,6 @@
 #include "cli/FileMode.h"
 
+#include "cli/Command.h"
 #include "cli/FileRun.h"
 #include "cli/InputList.h"
 #include "common/ErrorReport.h"
@@ -16,11 +17,6 @@
 namespace tsl::cli {
 
 namespace {
-
-void complain(const QString& text) {
-    std::fprintf(stderr, "tessaloom-extract: %s\n", text.toUtf8().constData());
-    std::fflush(stderr);
-}
 
 // Error reports of the run: not once we are being stopped (a call cut short by ending the
 // suite is no fault of the file), and never through the progress line.
@@ -65,9 +61,6 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     RunMonitor monitor(options.stats ? stderr : nullptr,
                        terminal ? std::make_unique<Progress>(stderr) : nullptr);
-    if (terminal && ::isatty(STDOUT_FILENO) == 1) {
-        output.setBeforeWrite([&monitor] { monitor.clearLine(); });
-    }
     FileRunSetup setup;
     setup.files = files;
     setup.shard = options.shard;
@@ -75,15 +68,15 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     setup.output = &output;
     setup.monitor = &monitor;
     setup.stop = &interruption.flag();
-    if (shardPositions(static_cast<int>(files.size()), options.shard).isEmpty()) {
+    const int toRead =
+        static_cast<int>(shardPositions(static_cast<int>(files.size()), options.shard).size());
+    if (toRead == 0) {
         // Nothing to read here: no suite to start.
         writer->begin();
         writer->end();
         return output.failed() ? kWriteFailed : kOk;
     }
     // No more suites than files: each start costs more than a small file.
-    const int toRead =
-        static_cast<int>(shardPositions(static_cast<int>(files.size()), options.shard).size());
     const auto suites = createSuitePool(std::min(suiteCountSetting(), toRead));
     interruption.setSuiteStarting(true);
     const QString problem = officeSuitesStartupProblem(*suites);
@@ -94,6 +87,9 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
             std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
         }
         return kSuiteMissing;
+    }
+    if (terminal && ::isatty(STDOUT_FILENO) == 1) {
+        output.setBeforeWrite([&monitor] { monitor.clearLine(); });
     }
     int status = kOk;
     {

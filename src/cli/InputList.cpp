@@ -50,19 +50,11 @@ QStringList filesInFolder(const QString& folder, const QStringList& extensions,
     for (const QString& ext : extensions) {
         patterns.append(QStringLiteral("*.") + ext);
     }
-    QStringList folders{folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')};
-    if (!GetSubDirectories2016(folders, yield)) {
-        return {};
-    }
+    // The window's folder walk and file rule; the extensions are picked from what it lists.
     QStringList files;
-    for (QString dir : std::as_const(folders)) {
-        while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) {
-            dir.chop(1);
-        }
-        for (const QString& name : FindFiles(dir, QStringLiteral("*.*"))) {
-            if (matchesAny(name, patterns) && PassesFolderFileRule(dir, name)) {
-                files.append(NormalizePath(JoinPath(dir, name)));
-            }
+    for (const QString& path : CollectFolderFiles(folder, QStringLiteral("*.*"), yield)) {
+        if (matchesAny(path.section(QLatin1Char('/'), -1), patterns)) {
+            files.append(NormalizePath(path));
         }
     }
     return files;

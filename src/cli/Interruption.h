@@ -25,7 +25,6 @@ public:
 
     bool requested() const { return stop_.load(); }
     const std::atomic<bool>& flag() const { return stop_; }
-    int signalNumber() const { return signal_.load(); }
     int exitStatus() const { return 128 + signal_.load(); }
     // Readable once a signal has arrived; for waits that must not outlast one.
     int wakeFd() const { return wakeFd_; }

@@ -1,5 +1,6 @@
 #include "cli/Merge.h"
 
+#include "cli/Command.h"
 #include "cli/ReadInput.h"
 #include "extraction/ExtractEmails.h"
 
@@ -28,11 +29,6 @@ bool wholeNumber(const QJsonValue& v, int64_t first, int32_t& out) {
     }
     out = static_cast<int32_t>(d);
     return true;
-}
-
-void complain(const QString& text) {
-    std::fprintf(stderr, "tessaloom-extract: %s\n", text.toUtf8().constData());
-    std::fflush(stderr);
 }
 
 }  // namespace

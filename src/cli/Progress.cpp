@@ -9,12 +9,12 @@ namespace {
 
 constexpr double kRedrawSeconds = 0.2;
 
-double steadySeconds() {
+}  // namespace
+
+double Progress::steadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-
-}  // namespace
 
 Progress::Progress(std::FILE* terminal, Clock clock)
     : terminal_(terminal),
@@ -55,15 +55,12 @@ QString Progress::text(int done, int total, int64_t addresses, double elapsed) {
 }
 
 void Progress::update(int done, int total, int64_t addresses, bool force) {
-    done_ = done;
-    total_ = total;
-    addresses_ = addresses;
     const double now = clock_();
     if (!force && shown_ && now - lastDrawn_ < kRedrawSeconds) {
         return;
     }
     lastDrawn_ = now;
-    const QByteArray line = text(done_, total_, addresses_, now - start_).toUtf8();
+    const QByteArray line = text(done, total, addresses, now - start_).toUtf8();
     // Back to the line's start and erase it, then the new text without a line end.
     std::fprintf(terminal_, "\r\033[K%s", line.constData());
     std::fflush(terminal_);

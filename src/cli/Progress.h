@@ -13,6 +13,8 @@ namespace tsl::cli {
 class Progress {
 public:
     using Clock = std::function<double()>;  // seconds, monotonic
+    // The clock used when none is given.
+    static double steadySeconds();
 
     // terminal: the stream the line is drawn on (a terminal).
     explicit Progress(std::FILE* terminal, Clock clock = {});
@@ -35,9 +37,6 @@ private:
     double start_;
     double lastDrawn_ = -1;
     bool shown_ = false;
-    int done_ = 0;
-    int total_ = 0;
-    int64_t addresses_ = 0;
 };
 
 }  // namespace tsl::cli

@@ -1,15 +1,8 @@
 #include "cli/RunMonitor.h"
 
-#include <chrono>
-
 namespace tsl::cli {
 
 namespace {
-
-double steadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 QString seconds(double s) {
     return QString::number(s, 'f', 2) + QStringLiteral(" s");
@@ -52,7 +45,7 @@ QString totalStatsLine(const RunTotals& t, double secs) {
 RunMonitor::RunMonitor(std::FILE* stats, std::unique_ptr<Progress> progress, Progress::Clock clock)
     : stats_(stats),
       progress_(std::move(progress)),
-      clock_(clock ? std::move(clock) : Progress::Clock(steadySeconds)) {}
+      clock_(clock ? std::move(clock) : Progress::Clock(Progress::steadySeconds)) {}
 
 void RunMonitor::runStarted(int files) {
     start_ = clock_();

@@ -40,8 +40,6 @@ public:
     // Erases the progress line before something else is written on its terminal.
     void clearLine();
 
-    const RunTotals& totals() const { return totals_; }
-
 private:
     std::FILE* stats_;
     std::unique_ptr<Progress> progress_;

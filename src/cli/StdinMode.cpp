@@ -1,5 +1,6 @@
 #include "cli/StdinMode.h"
 
+#include "cli/Command.h"
 #include "cli/ReadInput.h"
 #include "extraction/ExtractEmails.h"
 
@@ -21,8 +22,7 @@ int runStdinMode(RecordWriter& writer, Output& output, const std::atomic<bool>* 
         return kOk;
     }
     if (!in.error.isEmpty()) {
-        std::fprintf(stderr, "tessaloom-extract: cannot read standard input: %s\n",
-                     in.error.toUtf8().constData());
+        complain(QStringLiteral("cannot read standard input: ") + in.error);
         return kSomeFileFailed;
     }
     const QString text = QString::fromUtf8(in.bytes);
