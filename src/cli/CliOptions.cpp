@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "filelist/SpreadsheetKinds.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
@@ -18,41 +20,80 @@ const QString kStats = QStringLiteral("stats");
 const QString kShard = QStringLiteral("shard");
 const QString kMerge = QStringLiteral("merge");
 const QString kListFiles = QStringLiteral("list-files");
+const QString kProgress = QStringLiteral("progress");
+const QString kNoProgress = QStringLiteral("no-progress");
+
+// Options that take a value in the next argument when none is attached.
+bool takesValue(const QString& name) {
+    for (const QCommandLineOption& o : optionList()) {
+        if (o.names().contains(name)) {
+            return !o.valueName().isEmpty();
+        }
+    }
+    return false;
+}
+
+bool isOption(const QString& name) {
+    for (const QCommandLineOption& o : optionList()) {
+        if (o.names().contains(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An argument that starts with "-" but names no option: most often a file whose name starts
+// with a dash. Empty when every option argument is known. Mirrors the parser's reading of
+// compacted short options ("-0f csv") and of values given in the next argument.
+QString unknownOption(const QStringList& args) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--")) {
+            break;
+        }
+        if (a.size() < 2 || !a.startsWith(QLatin1Char('-'))) {
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--"))) {
+            const QString name = a.mid(2).section(QLatin1Char('='), 0, 0);
+            if (!isOption(name)) {
+                return a;
+            }
+            if (!a.contains(QLatin1Char('=')) && takesValue(name)) {
+                ++i;
+            }
+            continue;
+        }
+        for (qsizetype k = 1; k < a.size(); ++k) {
+            const QString letter = a.mid(k, 1);
+            if (!isOption(letter)) {
+                return a;
+            }
+            if (takesValue(letter)) {
+                // The rest is the value, or the next argument is.
+                if (k == a.size() - 1) {
+                    ++i;
+                }
+                break;
+            }
+        }
+    }
+    return QString();
+}
+
+QString unknownOptionError(const QString& arg) {
+    // A long option named wrong is a typo; anything else may well be a file's name.
+    if (arg.startsWith(QLatin1String("--")) && !arg.contains(QLatin1Char('.')) &&
+        !arg.contains(QLatin1Char('/'))) {
+        return QStringLiteral("unknown option '%1'").arg(arg.section(QLatin1Char('='), 0, 0));
+    }
+    return QStringLiteral("unknown option '%1' (for a file of that name, use -- %1 or ./%1)")
+        .arg(arg);
+}
 
 void defineOptions(QCommandLineParser& p) {
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    p.addOptions({
-        {{QStringLiteral("f"), kFormat},
-         QStringLiteral("Output format: lines (the default), comma, csv or jsonl."),
-         QStringLiteral("FORMAT")},
-        {kComma, QStringLiteral("Same as --format comma.")},
-        {kExt,
-         QStringLiteral("Extension of the files taken from a folder (default ods; "
-                        "repeat for more; * for every file)."),
-         QStringLiteral("EXT")},
-        {kFilesFrom,
-         QStringLiteral("Read paths from LIST, one per line (- for standard input); "
-                        "they follow the PATH arguments."),
-         QStringLiteral("LIST")},
-        {{QStringLiteral("0"), kNull},
-         QStringLiteral("Lists (--files-from, --list-files) are separated by NUL bytes instead "
-                        "of line feeds.")},
-        {kStats,
-         QStringLiteral("Print a summary of each file and a total line on standard error.")},
-        {kShard,
-         QStringLiteral("Read only the files at positions p of the whole list with "
-                        "(p - 1) mod N = K - 1 (K from 1 to N); positions stay those of the "
-                        "whole list."),
-         QStringLiteral("K/N")},
-        {kMerge,
-         QStringLiteral("Read jsonl outputs of shards (FILE..., - for standard input) and print "
-                        "what one run over the whole list prints.")},
-        {kListFiles,
-         QStringLiteral("Print the list of files that would be read (with --shard, the shard's "
-                        "part) and exit.")},
-        {{QStringLiteral("h"), kHelp}, QStringLiteral("Print this help and exit.")},
-        {{QStringLiteral("V"), kVersion}, QStringLiteral("Print the version and exit.")},
-    });
+    p.addOptions(optionList());
     p.addPositionalArgument(
         QStringLiteral("PATH"),
         QStringLiteral("A spreadsheet file, or a folder whose files with the --ext extensions "
@@ -98,19 +139,60 @@ const char* const kMoreHelp =
     "  A folder is walked to every depth, as the window's folder scan walks it: folders on\n"
     "  kernel pseudo file systems (/proc, /sys, ...) are not walked into, a folder reached\n"
     "  again through a link is walked once, only regular files are taken, and names that\n"
-    "  start with \"~\" or are hidden (\".name\") and writable are left out. The folder's own\n"
-    "  files come first, then those of the folders one level down, and so on, each folder\n"
-    "  in the order of its directory listing.\n"
+    "  start with \"~\" or are hidden (\".name\") and writable are left out. The order is\n"
+    "  fixed, the same on every machine: the folder's own files first, then those of the\n"
+    "  folders one level down, and so on; within a folder by name, byte by byte (as\n"
+    "  LC_ALL=C ls sorts), and the folders of a level in that order too.\n"
+    "  Without --ext, a folder gives the files of every kind LibreOffice opens as a\n"
+    "  spreadsheet:\n"
+    "  %1.\n"
     "\n"
-    "Exit status:\n"
-    "  0      every file was read\n"
-    "  1      some file (or --merge input) could not be read; each is reported on\n"
-    "         standard error and the others are read\n"
-    "  2      wrong usage, or a --files-from list cannot be read\n"
-    "  3      LibreOffice cannot be started\n"
-    "  4      standard output cannot be written (disk full, closed, broken pipe)\n"
-    "  128+N  ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP); LibreOffice\n"
-    "         is ended and what was printed is complete\n";
+    "Progress:\n"
+    "  With standard error on a terminal, a line shows files done, addresses found and,\n"
+    "  after a few files, the time left. It is drawn only where it cannot mix with the\n"
+    "  results: not when standard output goes to a pipe (whose reader may write to the same\n"
+    "  terminal), and erased before each result written to that terminal. --progress and\n"
+    "  --no-progress decide instead.\n";
+
+const ExitStatusInfo kExitStatuses[] = {
+    {"0", "every file was read"},
+    {"1",
+     "some file (or --merge input) could not be read; each is reported on standard error "
+     "and the others are read"},
+    {"2", "wrong usage, or a --files-from list cannot be read"},
+    {"3", "LibreOffice cannot be started"},
+    {"4", "standard output cannot be written (disk full, closed when we started)"},
+    {"141",
+     "standard output's reader went away (| head): the run ends at once, without a "
+     "message, with the status a shell shows for a filter that SIGPIPE ended"},
+    {"128+N",
+     "ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP); LibreOffice is ended and "
+     "what was printed is complete"},
+};
+
+// "  0      text that wraps\n         on to the next line\n"
+QString exitStatusHelp() {
+    constexpr int kIndent = 9;
+    constexpr int kWidth = 88;
+    QString text = QStringLiteral("\nExit status:\n");
+    for (const ExitStatusInfo& e : kExitStatuses) {
+        QString line = QStringLiteral("  %1").arg(QString::fromLatin1(e.status), -(kIndent - 2));
+        qsizetype lineStart = 0;
+        for (const QString& word : QString::fromUtf8(e.meaning).split(QLatin1Char(' '))) {
+            if (line.size() - lineStart + word.size() + 1 > kWidth &&
+                line.size() - lineStart > kIndent) {
+                line += QLatin1Char('\n');
+                lineStart = line.size();
+                line += QString(kIndent, QLatin1Char(' '));
+            } else if (line.size() - lineStart > kIndent) {
+                line += QLatin1Char(' ');
+            }
+            line += word;
+        }
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
 
 bool parseShard(const QString& text, Shard& shard) {
     static const QRegularExpression pattern(QStringLiteral(R"(^(\d{1,9})/(\d{1,9})$)"));
@@ -123,14 +205,15 @@ bool parseShard(const QString& text, Shard& shard) {
     return shard.count >= 1 && shard.index >= 1 && shard.index <= shard.count;
 }
 
+const std::pair<const char*, Format> kFormatNames[] = {
+    {"lines", Format::Lines},
+    {"comma", Format::Comma},
+    {"csv", Format::Csv},
+    {"jsonl", Format::Jsonl},
+};
+
 bool parseFormat(const QString& text, Format& format) {
-    static const std::pair<const char*, Format> names[] = {
-        {"lines", Format::Lines},
-        {"comma", Format::Comma},
-        {"csv", Format::Csv},
-        {"jsonl", Format::Jsonl},
-    };
-    for (const auto& [name, value] : names) {
+    for (const auto& [name, value] : kFormatNames) {
         if (text == QLatin1String(name)) {
             format = value;
             return true;
@@ -158,6 +241,10 @@ QString firstSet(const QCommandLineParser& p, const QStringList& options) {
 }  // namespace
 
 CliOptions parseArguments(const QStringList& args) {
+    const QString unknown = unknownOption(args);
+    if (!unknown.isEmpty()) {
+        return invalid(unknownOptionError(unknown));
+    }
     QCommandLineParser p;
     defineOptions(p);
     if (!p.parse(QStringList{QStringLiteral("tessaloom-extract")} + args)) {
@@ -188,6 +275,7 @@ CliOptions parseArguments(const QStringList& args) {
         }
         o.format = Format::Comma;
     }
+    o.extensions = spreadsheetExtensions();
     if (p.isSet(kExt)) {
         o.extensions = p.values(kExt);
         for (const QString& ext : std::as_const(o.extensions)) {
@@ -205,6 +293,14 @@ CliOptions parseArguments(const QStringList& args) {
     }
     o.nullSeparated = p.isSet(kNull);
     o.stats = p.isSet(kStats);
+    if (p.isSet(kProgress) && p.isSet(kNoProgress)) {
+        return invalid(QStringLiteral("--progress cannot be combined with --no-progress"));
+    }
+    if (p.isSet(kProgress)) {
+        o.progress = ProgressMode::Always;
+    } else if (p.isSet(kNoProgress)) {
+        o.progress = ProgressMode::Never;
+    }
     if (p.isSet(kShard)) {
         const QStringList shards = p.values(kShard);
         if (shards.size() > 1 || !parseShard(shards.front(), o.shard)) {
@@ -218,7 +314,8 @@ CliOptions parseArguments(const QStringList& args) {
     }
 
     if (p.isSet(kMerge)) {
-        const QString other = firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats});
+        const QString other = firstSet(
+            p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats, kProgress, kNoProgress});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --merge"));
         }
@@ -238,7 +335,8 @@ CliOptions parseArguments(const QStringList& args) {
         if (o.paths.size() > 1 || !o.filesFrom.isEmpty()) {
             return invalid(QStringLiteral("\"-\" cannot be combined with file names"));
         }
-        const QString other = firstSet(p, {kListFiles, kExt, kNull, kShard, kStats});
+        const QString other =
+            firstSet(p, {kListFiles, kExt, kNull, kShard, kStats, kProgress, kNoProgress});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with \"-\""));
         }
@@ -258,7 +356,7 @@ CliOptions parseArguments(const QStringList& args) {
         return invalid(QStringLiteral("--null needs --files-from or --list-files"));
     }
     if (p.isSet(kListFiles)) {
-        const QString other = firstSet(p, {kFormat, kComma, kStats});
+        const QString other = firstSet(p, {kFormat, kComma, kStats, kProgress, kNoProgress});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --list-files"));
         }
@@ -269,6 +367,69 @@ CliOptions parseArguments(const QStringList& args) {
     return o;
 }
 
+QList<QCommandLineOption> optionList() {
+    return {
+        {{QStringLiteral("f"), kFormat},
+         QStringLiteral("Output format: lines (the default), comma, csv or jsonl."),
+         QStringLiteral("FORMAT")},
+        {kComma, QStringLiteral("Same as --format comma.")},
+        {kExt,
+         QStringLiteral("Extension of the files taken from a folder (repeat for more; * for "
+                        "every file). Without it, every spreadsheet kind (see Folders)."),
+         QStringLiteral("EXT")},
+        {kFilesFrom,
+         QStringLiteral("Read paths from LIST, one per line (- for standard input); "
+                        "they follow the PATH arguments."),
+         QStringLiteral("LIST")},
+        {{QStringLiteral("0"), kNull},
+         QStringLiteral("Lists (--files-from, --list-files) are separated by NUL bytes instead "
+                        "of line feeds.")},
+        {kStats,
+         QStringLiteral("Print a summary of each file and a total line on standard error.")},
+        {kProgress,
+         QStringLiteral("Draw the progress line on standard error even where it is not by "
+                        "default (see Progress).")},
+        {kNoProgress, QStringLiteral("Never draw the progress line.")},
+        {kShard,
+         QStringLiteral("Read only the files at positions p of the whole list with "
+                        "(p - 1) mod N = K - 1 (K from 1 to N); positions stay those of the "
+                        "whole list."),
+         QStringLiteral("K/N")},
+        {kMerge,
+         QStringLiteral("Read jsonl outputs of shards (FILE..., - for standard input) and print "
+                        "what one run over the whole list prints.")},
+        {kListFiles,
+         QStringLiteral("Print the list of files that would be read (with --shard, the shard's "
+                        "part) and exit.")},
+        {{QStringLiteral("h"), kHelp}, QStringLiteral("Print this help and exit.")},
+        {{QStringLiteral("V"), kVersion}, QStringLiteral("Print the version and exit.")},
+    };
+}
+
+QStringList formatNames() {
+    QStringList names;
+    for (const auto& entry : kFormatNames) {
+        names.append(QString::fromLatin1(entry.first));
+    }
+    return names;
+}
+
+std::span<const ExitStatusInfo> exitStatusTable() {
+    return kExitStatuses;
+}
+
+QString usageLines() {
+    return QString::fromLatin1(kUsageLines);
+}
+
+QString descriptionText() {
+    return QString::fromLatin1(kDescription);
+}
+
+QString moreHelpText() {
+    return QString::fromLatin1(kMoreHelp).arg(spreadsheetExtensions().join(QStringLiteral(", ")));
+}
+
 QString helpText() {
     QCommandLineParser p;
     defineOptions(p);
@@ -277,14 +438,12 @@ QString helpText() {
     QString generated = p.helpText();
     const qsizetype options = generated.indexOf(QStringLiteral("Options:"));
     generated = generated.mid(options < 0 ? 0 : options);
-    return QString::fromLatin1(kUsageLines) + QLatin1Char('\n') +
-           QString::fromLatin1(kDescription) + QLatin1Char('\n') + generated +
-           QString::fromLatin1(kMoreHelp);
+    return usageLines() + QLatin1Char('\n') + descriptionText() + QLatin1Char('\n') + generated +
+           moreHelpText() + exitStatusHelp();
 }
 
 QString usageHint() {
-    return QString::fromLatin1(kUsageLines) +
-           QStringLiteral("Try 'tessaloom-extract --help' for more information.\n");
+    return QStringLiteral("Try 'tessaloom-extract --help' for more information.\n");
 }
 
 QString versionText() {

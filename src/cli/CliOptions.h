@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <span>
 
 // Command-line arguments of tessaloom-extract.
 namespace tsl::cli {
@@ -13,7 +17,20 @@ enum ExitCode : int {
     kUsage = 2,
     kSuiteMissing = 3,
     kWriteFailed = 4,
+    // Standard output's reader went away (| head): what a shell shows for a filter that
+    // SIGPIPE ended, so that pipelines and `set -o pipefail` treat us like any other filter.
+    kBrokenPipe = 128 + 13,
 };
+
+// One exit status as the help text and the manual page tell it.
+struct ExitStatusInfo {
+    const char* status;  // "0", "128+N"
+    const char* meaning;
+};
+std::span<const ExitStatusInfo> exitStatusTable();
+
+// When the progress line is drawn.
+enum class ProgressMode { Auto, Always, Never };
 
 enum class Format { Lines, Comma, Csv, Jsonl };
 
@@ -31,8 +48,9 @@ struct CliOptions {
     QStringList paths;           // Files, ListFiles: as given; Merge: the record files ("-": stdin)
     QStringList filesFrom;       // lists of paths ("-": stdin), read after paths
     bool nullSeparated = false;  // lists separated by NUL bytes
-    QStringList extensions{QStringLiteral("ods")};  // of the files a folder gives
+    QStringList extensions;      // of the files a folder gives; by default every spreadsheet kind
     bool stats = false;
+    ProgressMode progress = ProgressMode::Auto;
     Shard shard;
     QString error;  // Mode::Invalid: what is wrong
 
@@ -42,9 +60,20 @@ struct CliOptions {
 // args without the program name.
 CliOptions parseArguments(const QStringList& args);
 
+// Every option the tool takes, as --help, the manual page and the completions show them.
+QList<QCommandLineOption> optionList();
+// The usage lines ("Usage: ...", "  or: ...") and the one-paragraph description.
+QString usageLines();
+QString descriptionText();
+// The help's sections after the options (formats, fields, folders), without exit statuses.
+QString moreHelpText();
+
+// The names --format takes.
+QStringList formatNames();
+
 // The whole --help text (also the source of the manual page).
 QString helpText();
-// The short reminder printed after a usage error.
+// The one line printed after a usage error.
 QString usageHint();
 QString versionText();
 

@@ -6,6 +6,8 @@
 #include "cli/Output.h"
 #include "cli/StdinMode.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 
 #include <fcntl.h>
@@ -31,6 +33,15 @@ bool holdClosedDescriptor(int fd) {
 
 void writeFailed(const QString& why) {
     complain(QStringLiteral("cannot write to standard output: ") + why);
+}
+
+// A reader that went away ends us quietly, as it ends any filter; other failures are told.
+int outputFailed(const Output& output) {
+    if (output.readerGone()) {
+        return kBrokenPipe;
+    }
+    writeFailed(output.error());
+    return kWriteFailed;
 }
 
 int dispatch(const CliOptions& options, Output& output, Interruption& interruption) {
@@ -80,8 +91,7 @@ int printText(const QString& text) {
     if (output.write(text.toUtf8()) && output.close()) {
         return kOk;
     }
-    writeFailed(output.error());
-    return kWriteFailed;
+    return outputFailed(output);
 }
 
 int runCommand(const CliOptions& options) {
@@ -100,16 +110,21 @@ int runCommand(const CliOptions& options) {
         output.close();
     }
     if (output.failed()) {
-        writeFailed(output.error());
+        const int failedStatus = outputFailed(output);
         if (signalStatus == 0) {
-            status = kWriteFailed;
+            status = failedStatus;
         }
     }
     return signalStatus != 0 ? signalStatus : status;
 }
 
+QString oneLine(const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    return QString(text).replace(breaks, QStringLiteral(" ")).trimmed();
+}
+
 void complain(const QString& text) {
-    std::fprintf(stderr, "tessaloom-extract: %s\n", text.toUtf8().constData());
+    std::fprintf(stderr, "tessaloom-extract: %s\n", oneLine(text).toUtf8().constData());
     std::fflush(stderr);
 }
 

@@ -15,8 +15,11 @@ bool holdStandardDescriptors();
 // Says that standard output is closed; returns kWriteFailed.
 int stdoutClosed();
 
-// Says text on standard error, after the program's name.
+// Says text on standard error as one line, after the program's name: "tessaloom-extract:
+// PATH: reason".
 void complain(const QString& text);
+// text with its line breaks (and the blanks around them) made single blanks.
+QString oneLine(const QString& text);
 
 // Prints text (help, version) on standard output: kOk, or kWriteFailed with a message.
 int printText(const QString& text);

@@ -3,6 +3,7 @@
 #include "cli/Command.h"
 #include "cli/FileRun.h"
 #include "cli/InputList.h"
+#include "cli/ProgressPlacement.h"
 #include "common/ErrorReport.h"
 #include "sheets/IsInstalled.h"
 #include "sheets/SuiteFactory.h"
@@ -18,15 +19,16 @@ namespace tsl::cli {
 
 namespace {
 
-// Error reports of the run: not once we are being stopped (a call cut short by ending the
-// suite is no fault of the file), and never through the progress line.
+// Error reports of the run, as "tessaloom-extract: PATH: reason": the window's report
+// location means nothing here. None once we are being stopped (a call cut short by ending
+// the suite is no fault of the file), and never through the progress line.
 class RunReporter final : public ErrorReporter {
 public:
     RunReporter(Interruption& interruption, RunMonitor& monitor)
-        : inner_(errorReporter()), interruption_(interruption), monitor_(monitor) {
+        : previous_(errorReporter()), interruption_(interruption), monitor_(monitor) {
         setErrorReporter(this);
     }
-    ~RunReporter() override { setErrorReporter(&inner_); }
+    ~RunReporter() override { setErrorReporter(&previous_); }
     RunReporter(const RunReporter&) = delete;
     RunReporter& operator=(const RunReporter&) = delete;
 
@@ -35,11 +37,11 @@ public:
             return;
         }
         monitor_.clearLine();
-        inner_.report(r);
+        complain(r.description);
     }
 
 private:
-    ErrorReporter& inner_;
+    ErrorReporter& previous_;
     Interruption& interruption_;
     RunMonitor& monitor_;
 };
@@ -57,10 +59,10 @@ int listFiles(const QStringList& files, const CliOptions& options, Output& outpu
 int extract(const QStringList& files, const CliOptions& options, Output& output,
             Interruption& interruption) {
     const std::unique_ptr<RecordWriter> writer = makeRecordWriter(options.format, output);
-    // The progress line only for a person watching the terminal.
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    const ProgressPlacement progress =
+        placeProgress(options.progress, options.format, STDOUT_FILENO, STDERR_FILENO);
     RunMonitor monitor(options.stats ? stderr : nullptr,
-                       terminal ? std::make_unique<Progress>(stderr) : nullptr);
+                       progress.draw ? std::make_unique<Progress>(stderr) : nullptr);
     FileRunSetup setup;
     setup.files = files;
     setup.shard = options.shard;
@@ -84,11 +86,11 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     if (!problem.isEmpty()) {
         suites->shutdown();
         if (!interruption.requested()) {
-            std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
+            complain(problem);
         }
         return kSuiteMissing;
     }
-    if (terminal && ::isatty(STDOUT_FILENO) == 1) {
+    if (progress.eraseBeforeResults) {
         output.setBeforeWrite([&monitor] { monitor.clearLine(); });
     }
     int status = kOk;

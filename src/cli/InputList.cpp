@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace tsl::cli {
 
 namespace {
@@ -31,7 +33,35 @@ void addPath(const QString& path, const CliOptions& options, const std::atomic<b
     }
 }
 
+// A path's folders and name as the file system holds them, for comparing byte by byte.
+QList<QByteArray> components(const QString& path) {
+    QList<QByteArray> parts;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        parts.append(QFile::encodeName(part));
+    }
+    return parts;
+}
+
 }  // namespace
+
+void sortFolderListing(QStringList& files) {
+    QList<std::pair<QList<QByteArray>, QString>> keyed;
+    keyed.reserve(files.size());
+    for (const QString& f : std::as_const(files)) {
+        keyed.append({components(f), f});
+    }
+    // Shallower first (a folder's own files before those below it); within a level, folder
+    // by folder and name by name.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first.size() != b.first.size()) {
+            return a.first.size() < b.first.size();
+        }
+        return a.first < b.first;
+    });
+    for (qsizetype i = 0; i < keyed.size(); ++i) {
+        files[i] = keyed[i].second;
+    }
+}
 
 QStringList splitList(const QByteArray& bytes, bool nullSeparated) {
     QStringList paths;
@@ -57,6 +87,7 @@ QStringList filesInFolder(const QString& folder, const QStringList& extensions,
             files.append(NormalizePath(path));
         }
     }
+    sortFolderListing(files);
     return files;
 }
 

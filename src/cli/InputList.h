@@ -20,11 +20,16 @@ struct InputList {
 InputList buildInputList(const CliOptions& options, const std::atomic<bool>* stop = nullptr,
                          int wakeFd = -1);
 
+// Puts the files of one folder walk in the order of a walk level by level that lists each
+// folder by name, byte by byte: fewer folders deep first, then folder by folder, then by name.
+void sortFolderListing(QStringList& files);
+
 // The paths of a list: one per line (or NUL-separated), empty entries skipped.
 QStringList splitList(const QByteArray& bytes, bool nullSeparated);
 
 // The files a folder gives, walked as the window's folder scan walks: every depth, the
-// folder's own files first, then level by level; the folder file rule applied.
+// folder's own files first, then level by level; the folder file rule applied. In a fixed
+// order (sortFolderListing), whatever the order of the directory listings.
 QStringList filesInFolder(const QString& folder, const QStringList& extensions,
                           const std::atomic<bool>* stop = nullptr);
 

@@ -1,19 +1,33 @@
-# The manual page of tessaloom-extract, made from its own --help and --version output.
+# The manual pages of both programs and the shell completions of tessaloom-extract, written at
+# build time by a small tool from the programs' own tables (options, formats, exit statuses,
+# settings and their defaults), so that they cannot drift from the programs.
 include(GNUInstallDirs)
-find_program(HELP2MAN_EXECUTABLE help2man)
-if(HELP2MAN_EXECUTABLE)
-    set(TESSALOOM_EXTRACT_MAN ${CMAKE_BINARY_DIR}/man/tessaloom-extract.1)
-    add_custom_command(OUTPUT ${TESSALOOM_EXTRACT_MAN}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-        COMMAND ${HELP2MAN_EXECUTABLE} --no-info --section=1
-                "--name=extract e-mail addresses from spreadsheet files"
-                --output=${TESSALOOM_EXTRACT_MAN} $<TARGET_FILE:tessaloom-extract>
-        DEPENDS tessaloom-extract
-        COMMENT "Making the manual page of tessaloom-extract"
-        VERBATIM)
-    add_custom_target(tessaloom_extract_man ALL DEPENDS ${TESSALOOM_EXTRACT_MAN})
-    install(FILES ${TESSALOOM_EXTRACT_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-    message(WARNING "help2man not found (scripts/install-deps.sh installs it): "
-                    "tessaloom-extract gets no manual page")
-endif()
+# SOURCE_DATE_EPOCH, when set, keeps the date (and so the package) reproducible.
+string(TIMESTAMP TESSALOOM_RELEASE_DATE "%Y-%m-%d" UTC)
+add_library(tessaloom_docgen STATIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/docgen/ManPages.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/docgen/Completions.cpp)
+target_link_libraries(tessaloom_docgen PUBLIC tessaloom_cli)
+add_executable(tessaloom-docgen ${CMAKE_CURRENT_SOURCE_DIR}/docgen/main.cpp)
+target_link_libraries(tessaloom-docgen PRIVATE tessaloom_docgen)
+# Not beside the programs: it is no part of what is installed.
+set_target_properties(tessaloom-docgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/docgen)
+
+set(TESSALOOM_MAN_PAGES ${CMAKE_BINARY_DIR}/man/tessaloom.1 ${CMAKE_BINARY_DIR}/man/tessaloom-extract.1)
+set(completions ${CMAKE_BINARY_DIR}/completions)
+set(TESSALOOM_COMPLETIONS ${completions}/tessaloom-extract ${completions}/_tessaloom-extract
+    ${completions}/tessaloom-extract.fish)
+add_custom_command(OUTPUT ${TESSALOOM_MAN_PAGES} ${TESSALOOM_COMPLETIONS}
+    COMMAND tessaloom-docgen ${CMAKE_BINARY_DIR} ${TESSALOOM_RELEASE_DATE} ${PROJECT_VERSION}
+    DEPENDS tessaloom-docgen
+    COMMENT "Making the manual pages and shell completions"
+    VERBATIM)
+add_custom_target(tessaloom_docs ALL DEPENDS ${TESSALOOM_MAN_PAGES} ${TESSALOOM_COMPLETIONS})
+
+install(FILES ${TESSALOOM_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${completions}/tessaloom-extract
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${completions}/_tessaloom-extract
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${completions}/tessaloom-extract.fish
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)

@@ -50,6 +50,7 @@ bool Output::isOpen(int fd) {
 }
 
 void Output::fail(int err) {
+    readerGone_ = err == EPIPE;
     error_ = QString::fromLocal8Bit(std::strerror(err));
 }
 

@@ -21,6 +21,8 @@ public:
     bool failed() const { return !error_.isEmpty(); }
     // Why the output failed ("No space left on device"), empty while it has not.
     const QString& error() const { return error_; }
+    // The reader of a pipe went away: the end a filter takes quietly.
+    bool readerGone() const { return readerGone_; }
     // Called before each write, e.g. to clear a progress line on the same terminal.
     void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
 
@@ -32,6 +34,7 @@ private:
 
     int fd_;
     QString error_;
+    bool readerGone_ = false;
     std::function<void()> beforeWrite_;
 };
 

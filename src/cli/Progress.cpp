@@ -8,6 +8,9 @@ namespace tsl::cli {
 namespace {
 
 constexpr double kRedrawSeconds = 0.2;
+// The first files carry the warm-up of the suites: no estimate from fewer, or sooner.
+constexpr int kEstimateAfterFiles = 3;
+constexpr double kEstimateAfterSeconds = 3.0;
 
 }  // namespace
 
@@ -26,7 +29,7 @@ void Progress::start() {
 }
 
 QString Progress::timeLeft(int done, int total, double elapsed) {
-    if (done <= 0 || done >= total) {
+    if (done < kEstimateAfterFiles || elapsed < kEstimateAfterSeconds || done >= total) {
         return QString();
     }
     // The files read so far are taken as a fair sample of those to come.

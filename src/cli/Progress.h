@@ -28,7 +28,7 @@ public:
 
     // The line's text after `elapsed` seconds.
     static QString text(int done, int total, int64_t addresses, double elapsed);
-    // "about 2 min 05 s left"; empty until a file is done.
+    // "about 2 min 05 s left"; empty until a few files are done and a few seconds passed.
     static QString timeLeft(int done, int total, double elapsed);
 
 private:

@@ -1,7 +1,9 @@
 // tessaloom-extract over real workbooks through the real suite.
+#include "cli/Command.h"
 #include "sheets/IsInstalled.h"
 #include "support/FixtureAddresses.h"
 #include "support/QtPrinters.h"
+#include "support/SuiteProcesses.h"
 #include "support/TempTree.h"
 
 #include "ToolProcess.h"
@@ -55,13 +57,15 @@ TEST(CliFiles, AddressesInFileOrderAndEachFailingFileReportedOnce) {
     // One line per failing file, in run order.
     const QStringList failing{truncated, missing, notes};
     ASSERT_EQ(lines.size(), failing.size()) << r.err.toStdString();
+    // "tessaloom-extract: PATH: reason", in words, nothing of the window's error report.
     for (int i = 0; i < failing.size(); ++i) {
         const QString line = QString::fromUtf8(lines[i]);
-        EXPECT_TRUE(line.contains(failing[i])) << line.toStdString();
-        EXPECT_TRUE(line.contains(QStringLiteral("Form1.PushButton2_Click"))) << line.toStdString();
+        EXPECT_TRUE(line.startsWith("tessaloom-extract: " + failing[i] + ": "))
+            << line.toStdString();
+        EXPECT_GT(line.size(), QString("tessaloom-extract: " + failing[i] + ": ").size() + 10);
+        EXPECT_FALSE(line.contains(QStringLiteral("Form1"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral(" at line "))) << line.toStdString();
     }
-    EXPECT_TRUE(lines[0].contains("at line 122")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].contains("at line 122")) << lines[1].toStdString();
 }
 
 TEST(CliFiles, PasswordProtectedWorkbookIsOneFailureAmongGoodOnes) {
@@ -75,9 +79,11 @@ TEST(CliFiles, PasswordProtectedWorkbookIsOneFailureAmongGoodOnes) {
     const QList<QByteArray> lines = r.err.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
     const QString line = QString::fromUtf8(lines[0]);
-    EXPECT_TRUE(line.contains(fixture("encrypted.ods"))) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("Form1.PushButton2_Click"))) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("at line 122"))) << line.toStdString();
+    EXPECT_TRUE(line.startsWith("tessaloom-extract: " + fixture("encrypted.ods") + ": "))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("password"), Qt::CaseInsensitive))
+        << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("Form1"))) << line.toStdString();
 }
 
 TEST(CliFiles, CommaLineAndSuccessWhenEveryFileWasRead) {
@@ -93,7 +99,9 @@ TEST(CliFiles, MissingSuiteExitsWithThreeAndTheMessage) {
     const Outcome r = runTool({fixture("small.ods")}, {}, env);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(QString::fromUtf8(r.err), tsl::officeSuiteMissingMessage() + '\n');
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              "tessaloom-extract: " + tsl::cli::oneLine(tsl::officeSuiteMissingMessage()) + '\n');
+    EXPECT_FALSE(r.err.contains('\r'));
 }
 
 // places.ods: sheets named so that they need quoting or are not ASCII, columns past Z, two
@@ -234,11 +242,75 @@ TEST(CliFiles, ProgressLineOnlyOnATerminal) {
     EXPECT_EQ(r.status, 0) << r.terminal.toStdString();
     EXPECT_TRUE(r.terminal.contains("\r\033[K0 of 2 files, 0 addresses"))
         << r.terminal.toStdString();
-    EXPECT_TRUE(r.terminal.contains("1 of 2 files, 1 addresses, about "))
-        << r.terminal.toStdString();
+    EXPECT_TRUE(r.terminal.contains("1 of 2 files, 1 addresses")) << r.terminal.toStdString();
+    // Two files are too few to estimate from.
+    EXPECT_FALSE(r.terminal.contains("about")) << r.terminal.toStdString();
     EXPECT_TRUE(r.terminal.contains("2 of 2 files, 7 addresses")) << r.terminal.toStdString();
     EXPECT_TRUE(r.terminal.endsWith("\r\033[K")) << r.terminal.toStdString();  // erased at the end
     EXPECT_EQ(r.out.count('\n'), 7);
+}
+
+// Standard output into a pipe (| head, | less) whose reader writes to the same terminal: no
+// progress line to mix into what it shows. On the same terminal: erased before each result.
+TEST(CliFiles, ProgressNeverMixesIntoResults) {
+    const QStringList files{fixture("small.ods"), fixture("book.ods")};
+    const tsl::test::TerminalOutcome piped =
+        tsl::test::runToolOnTerminal(files, tsl::test::TerminalStdout::Pipe);
+    EXPECT_EQ(piped.status, 0) << piped.terminal.toStdString();
+    EXPECT_TRUE(piped.terminal.isEmpty()) << piped.terminal.toStdString();
+    EXPECT_EQ(piped.out.count('\n'), 7);
+
+    const tsl::test::TerminalOutcome forced = tsl::test::runToolOnTerminal(
+        QStringList{"--progress"} + files, tsl::test::TerminalStdout::Pipe);
+    EXPECT_TRUE(forced.terminal.contains("2 of 2 files, 7 addresses"))
+        << forced.terminal.toStdString();
+
+    const tsl::test::TerminalOutcome same =
+        tsl::test::runToolOnTerminal(files, tsl::test::TerminalStdout::SameTerminal);
+    EXPECT_EQ(same.status, 0);
+    QByteArray shown = same.terminal;
+    shown.replace("\r\n", "\n");
+    const QList<QByteArray> lines = shown.split('\n');
+    int results = 0;
+    for (const QByteArray& line : lines) {
+        if (line.contains('@')) {
+            ++results;
+            // What the line shows after its last erase is the address alone.
+            const qsizetype erased = line.lastIndexOf("\033[K");
+            const QByteArray visible = erased < 0 ? line : line.mid(erased + 3);
+            EXPECT_TRUE(visible.contains('@')) << line.toStdString();
+            EXPECT_FALSE(visible.contains("files,")) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(results, 7) << same.terminal.toStdString();
+}
+
+// head -1: the reader goes away; the run ends quietly with 141 and its suites end with it.
+TEST(CliFiles, AClosedPipeEndsTheRunQuietlyAndTheSuitesWithIt) {
+    const tsl::test::RawOutcome r = tsl::test::runToolWithStdout(
+        {fixture("small.ods"), fixture("book.ods")}, tsl::test::Stdout::BrokenPipe);
+    EXPECT_EQ(r.status, 141) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses(r.pid).empty());
+    EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(r.pid).isEmpty());
+}
+
+// Without --ext a folder gives every kind the suite opens as a spreadsheet, each read.
+TEST(CliFiles, AFolderGivesEverySpreadsheetKind) {
+    tsl::test::TempTree tree;
+    tree.file("d/a.csv", "name,mail\nAnn,csv@example.com\n");
+    tree.file("d/b.tsv", "name\tmail\nBo\ttsv@example.com\n");
+    tree.file("d/c.slk", "ID;PTESSALOOM\nC;Y1;X1;K\"slk@example.com\"\nE\n");
+    tree.file("d/d.dif",
+              "TABLE\n0,1\n\"\"\nVECTORS\n0,1\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n"
+              "-1,0\nBOT\n1,0\n\"dif@example.com\"\n-1,0\nEOD\n");
+    tree.file("d/notes.txt", "txt@example.com\n");
+    ASSERT_TRUE(QFile::copy(fixture("small.xlsx"), tree.path("d/e.xlsx")));
+    const Outcome r = runTool({tree.path("d")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray small = runTool({fixture("small.xlsx")}).out;
+    EXPECT_EQ(r.out,
+              "csv@example.com\ntsv@example.com\nslk@example.com\ndif@example.com\n" + small);
 }
 
 TEST(CliFiles, AFailedWriteEndsTheRunWithStatusFour) {

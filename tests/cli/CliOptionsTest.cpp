@@ -1,5 +1,6 @@
 // Argument lines of tessaloom-extract, parsed.
 #include "cli/CliOptions.h"
+#include "filelist/SpreadsheetKinds.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{{"--format=csv", "a.ods"}, Mode::Files, Format::Csv, {"a.ods"}},
         ValidCase{{"-f", "jsonl", "a.ods"}, Mode::Files, Format::Jsonl, {"a.ods"}},
         ValidCase{{"a.ods", "--", "-odd.ods"}, Mode::Files, Format::Lines, {"a.ods", "-odd.ods"}},
+        ValidCase{{"./-odd.ods"}, Mode::Files, Format::Lines, {"./-odd.ods"}},
+        ValidCase{{"--files-from", "-odd.lst", "-0fcsv"}, Mode::Files, Format::Csv, {}},
+        ValidCase{{"-0f", "jsonl", "--files-from=-odd.lst"}, Mode::Files, Format::Jsonl, {}},
+        ValidCase{{"--progress", "a.ods"}, Mode::Files, Format::Lines, {"a.ods"}},
         ValidCase{{"-"}, Mode::Stdin, Format::Lines, {"-"}},
         ValidCase{{"--comma", "-"}, Mode::Stdin, Format::Comma, {"-"}},
         ValidCase{{"--files-from", "list.txt"}, Mode::Files, Format::Lines, {}},
@@ -67,7 +72,13 @@ TEST(ParseArguments, ExtensionsShardStatsAndLists) {
     EXPECT_TRUE(o.nullSeparated);
 
     const CliOptions plain = parseArguments({"a.ods"});
-    EXPECT_EQ(plain.extensions, QStringList{"ods"});
+    EXPECT_EQ(plain.extensions, tsl::spreadsheetExtensions());
+    for (const char* kind : {"ods", "fods", "xlsx", "xlsm", "xls", "xlsb", "csv", "tsv", "slk"}) {
+        EXPECT_TRUE(plain.extensions.contains(QString::fromLatin1(kind))) << kind;
+    }
+    EXPECT_EQ(plain.progress, tsl::cli::ProgressMode::Auto);
+    EXPECT_EQ(parseArguments({"--progress", "a"}).progress, tsl::cli::ProgressMode::Always);
+    EXPECT_EQ(parseArguments({"--no-progress", "a"}).progress, tsl::cli::ProgressMode::Never);
     EXPECT_EQ(plain.shard.index, 1);
     EXPECT_EQ(plain.shard.count, 1);
     EXPECT_FALSE(plain.stats);
@@ -91,9 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, InvalidArguments,
     ::testing::Values(
         InvalidCase{{}, "no input given"}, InvalidCase{{"--comma"}, "no input given"},
-        InvalidCase{{"--bogus", "a.ods"}, "Unknown option 'bogus'"},
-        InvalidCase{{"-x"}, "Unknown option 'x'"},
-        InvalidCase{{"--help", "--bogus"}, "Unknown option 'bogus'"},
+        InvalidCase{{"--bogus", "a.ods"}, "unknown option '--bogus'"},
+        InvalidCase{{"--bogus=1", "a.ods"}, "unknown option '--bogus'"},
+        InvalidCase{{"-x"}, "unknown option '-x'"},
+        InvalidCase{{"--help", "--bogus"}, "unknown option '--bogus'"},
+        // A file whose name starts with a dash: named as given, with the two ways out.
+        InvalidCase{{"-dash.ods"},
+                    "'-dash.ods' (for a file of that name, use -- -dash.ods or "
+                    "./-dash.ods)"},
+        InvalidCase{{"a.ods", "-0dash.ods"}, "unknown option '-0dash.ods'"},
+        InvalidCase{{"--progress", "--no-progress", "a"}, "cannot be combined with --no-"},
+        InvalidCase{{"--progress", "-"}, "--progress cannot be combined with \"-\""},
         InvalidCase{{""}, "empty file name"},
         InvalidCase{{"a.ods", "-"}, "cannot be combined with file names"},
         InvalidCase{{"-", "--files-from", "l.txt"}, "cannot be combined with file names"},
@@ -122,14 +141,25 @@ TEST(HelpText, NamesEveryFormatFieldAndExitStatus) {
     const QString help = tsl::cli::helpText();
     EXPECT_TRUE(help.startsWith("Usage: tessaloom-extract ")) << help.toStdString();
     for (const char* word :
-         {"--format", "--comma", "--ext",        "--files-from", "--null",       "--stats",
-          "--shard",  "--merge", "--list-files", "--version",    "lines",        "comma",
-          "csv",      "jsonl",   "address",      "file",         "path",         "sheet_name",
-          "cell",     "row",     "column",       "RFC 4180",     "Exit status:", "128+N"}) {
+         {"--format",      "--comma",  "--ext",        "--files-from",  "--null",
+          "--stats",       "--shard",  "--merge",      "--list-files",  "--version",
+          "lines",         "comma",    "csv",          "jsonl",         "address",
+          "file",          "path",     "sheet_name",   "cell",          "row",
+          "column",        "RFC 4180", "Exit status:", "128+N",         "--progress",
+          "--no-progress", "141",      "byte by byte", "ods, ots, fods"}) {
         EXPECT_TRUE(help.contains(QString::fromUtf8(word))) << word;
     }
-    for (int status = 0; status <= 4; ++status) {
-        EXPECT_TRUE(help.contains(QStringLiteral("\n  %1      ").arg(status))) << status;
+    for (const tsl::cli::ExitStatusInfo& e : tsl::cli::exitStatusTable()) {
+        const QString status = QString::fromLatin1(e.status);
+        EXPECT_TRUE(help.contains(QStringLiteral("\n  %1 ").arg(status))) << e.status;
+    }
+    for (const char* status : {"0", "1", "2", "3", "4", "141", "128+N"}) {
+        EXPECT_TRUE(help.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(status)))) << status;
+    }
+    // Every extension of the default list is shown.
+    EXPECT_TRUE(help.contains(tsl::spreadsheetExtensions().join(", ")));
+    for (const QString& line : help.split('\n')) {
+        EXPECT_LE(line.size(), 90) << line.toStdString();
     }
 }
 

@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"--version"}, 0, "tessaloom-extract 0.", ""},
         LineCase{{"-"}, 0, "a@example.com\n", ""},
         LineCase{{"--format", "comma", "-"}, 0, "a@example.com\n", ""},
-        LineCase{{}, 2, "", "tessaloom-extract: no input given\nUsage: tessaloom-extract"},
-        LineCase{{"--bogus", "-"}, 2, "", "Unknown option 'bogus'"},
+        LineCase{{"--bogus", "-"}, 2, "", "tessaloom-extract: unknown option '--bogus'"},
         LineCase{{"-x"}, 2, "", "Try 'tessaloom-extract --help'"},
         LineCase{{"-", "file.ods"}, 2, "", "cannot be combined with file names"},
         LineCase{{"--format", "xml", "a.ods"}, 2, "", "unknown format 'xml'"},
@@ -100,8 +99,10 @@ TEST(CliListFiles, PrintsTheWholeListOrAShardsPart) {
     const Outcome all =
         runTool({"--list-files", tree.path("d"), "--files-from", tree.path("list")});
     EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
+    // The folder gives every spreadsheet kind; the list names c.xlsx once more.
     EXPECT_EQ(QString::fromUtf8(all.out), tree.path("d/a.ods") + "\n" + tree.path("d/sub/b.ods") +
-                                              "\n" + tree.path("d/sub/deeper/c.xlsx") +
+                                              "\n" + tree.path("d/sub/deeper/c.xlsx") + "\n" +
+                                              tree.path("d/sub/deeper/c.xlsx") +
                                               "\n/nowhere/x.ods\n");
     const Outcome second = runTool({"--list-files", "--null", "--shard", "2/2", "--ext", "xlsx",
                                     "--ext", "ods", tree.path("d")});
@@ -128,6 +129,29 @@ TEST(CliMerge, ReadsShardOutputsFromFilesAndStandardInput) {
               "address,file,path,sheet,sheet_name,cell,row,column\r\n"
               "ann@example.com,1,/d/1.ods,1,S,AB1,1,28\r\n"
               "x@example.com,2,/d/2.ods,1,S,A1,1,1\r\n");
+}
+
+// A usage error is two lines: what is wrong, and where to read more; no usage block.
+TEST(CliUsage, IsOneLineAndAPointerToTheHelp) {
+    const char* const kTry = "Try 'tessaloom-extract --help' for more information.\n";
+    struct Case {
+        QStringList args;
+        QByteArray first;
+    };
+    const Case cases[] = {
+        {{}, "tessaloom-extract: no input given\n"},
+        {{"-dash.ods"},
+         "tessaloom-extract: unknown option '-dash.ods' (for a file of that name, use -- "
+         "-dash.ods or ./-dash.ods)\n"},
+        {{"--format", "xml", "a.ods"},
+         "tessaloom-extract: unknown format 'xml' (lines, comma, csv or jsonl)\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, c.first + kTry);
+        EXPECT_TRUE(r.out.isEmpty());
+    }
 }
 
 struct WriteCase {
@@ -160,13 +184,35 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FailedWrite,
     ::testing::Values(
         WriteCase{{"-"}, tsl::test::Stdout::DevFull, "No space left on device"},
-        WriteCase{{"--comma", "-"}, tsl::test::Stdout::BrokenPipe, "Broken pipe"},
         WriteCase{{"-"}, tsl::test::Stdout::Closed, "closed"},
         WriteCase{{"--merge", "MERGE"}, tsl::test::Stdout::DevFull, "No space left on device"},
-        WriteCase{{"--merge", "-f", "csv", "MERGE"}, tsl::test::Stdout::BrokenPipe, "Broken pipe"},
         WriteCase{{"--list-files", "/etc/hostname"},
                   tsl::test::Stdout::DevFull,
                   "No space left on device"},
         WriteCase{{"--help"}, tsl::test::Stdout::DevFull, ""}));
+
+// A reader that goes away (| head) ends the run as it ends any filter: at once, without a
+// word, with the status a shell shows for SIGPIPE.
+class ClosedPipe : public ::testing::TestWithParam<QStringList> {};
+
+TEST_P(ClosedPipe, EndsQuietlyWithTheShellsStatus) {
+    tsl::test::TempTree tree;
+    tree.file("in.txt", "a@example.com b@example.com");
+    tsl::FoundAt w;
+    w.file = 1;
+    tree.file("s.jsonl", tsl::cli::jsonlRecord("a@example.com", w).toStdString());
+    QStringList args = GetParam();
+    args.replaceInStrings("MERGE", tree.path("s.jsonl"));
+    const tsl::test::RawOutcome r =
+        tsl::test::runToolWithStdout(args, tsl::test::Stdout::BrokenPipe, tree.path("in.txt"));
+    EXPECT_EQ(r.status, 141);
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClosedPipe,
+                         ::testing::Values(QStringList{"--comma", "-"},
+                                           QStringList{"--merge", "-f", "csv", "MERGE"},
+                                           QStringList{"--list-files", "/etc/hostname"},
+                                           QStringList{"--help"}));
 
 }  // namespace

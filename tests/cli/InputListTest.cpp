@@ -55,14 +55,42 @@ protected:
     tsl::test::TempTree tree;
 };
 
-TEST_F(FolderInput, GivesTheMatchingFilesLevelByLevelUnderTheFolderRules) {
-    QStringList got = files({tree.path("top")});
-    // Within a folder the order is the directory listing's: compare each level as a set.
-    ASSERT_EQ(got.size(), 3) << got.join(' ').toStdString();
-    QStringList firstLevel = got.mid(0, 2);
-    firstLevel.sort();
-    EXPECT_EQ(firstLevel, (QStringList{"top/A.ODS", "top/b.ods"}));
-    EXPECT_EQ(got[2], "top/sub/deep.ods");
+TEST_F(FolderInput, GivesEverySpreadsheetKindLevelByLevelByNameUnderTheFolderRules) {
+    tree.file("top/z.csv");
+    tree.file("top/m.xls");
+    tree.file("top/sub/a.fods");
+    EXPECT_EQ(files({tree.path("top")}),
+              (QStringList{"top/A.ODS", "top/b.ods", "top/c.xlsx", "top/m.xls", "top/z.csv",
+                           "top/sub/a.fods", "top/sub/deep.ods", "top/sub/deeper/deepest.xlsx"}));
+    // --ext narrows it.
+    EXPECT_EQ(files({"--ext", "csv", tree.path("top")}), QStringList{"top/z.csv"});
+}
+
+// Byte order, folder by folder: "a" before "a-b" (a plain string sort puts "a-b/" first, as
+// "-" comes before "/"), capitals before small letters, and non-ASCII names last.
+TEST(SortFolderListing, ShallowerFirstThenFolderByFolderThenByNameByteByByte) {
+    QStringList files{"/r/b/x.ods", "/r/a/b/w.ods", "/r/\u00e9.ods", "/r/a-b/y.ods",
+                      "/r/a/z.ods", "/r/a.ods",     "/r/B.ods",      "/r/a/Z.ods"};
+    tsl::cli::sortFolderListing(files);
+    EXPECT_EQ(files, (QStringList{"/r/B.ods", "/r/a.ods", "/r/\u00e9.ods", "/r/a/Z.ods",
+                                  "/r/a/z.ods", "/r/a-b/y.ods", "/r/b/x.ods", "/r/a/b/w.ods"}));
+}
+
+TEST_F(FolderInput, TheSameTreeGivesTheSameOrderWhateverTheDirectoryListing) {
+    // Made in opposite orders, so that their directory listings are likely to differ.
+    tsl::test::TempTree other;
+    for (const char* name : {"d/b2/x.ods", "d/b10/x.ods", "d/a/y.ods", "d/Z.ods", "d/a.ods"}) {
+        tree.file(std::string("same/") + name);
+    }
+    for (const char* name : {"d/a.ods", "d/Z.ods", "d/a/y.ods", "d/b10/x.ods", "d/b2/x.ods"}) {
+        other.file(std::string("same/") + name);
+    }
+    const QStringList expected{"same/d/Z.ods", "same/d/a.ods", "same/d/a/y.ods", "same/d/b10/x.ods",
+                               "same/d/b2/x.ods"};
+    EXPECT_EQ(files({tree.path("same/d")}), expected);
+    const tsl::cli::InputList list =
+        tsl::cli::buildInputList(parseArguments({other.path("same/d")}));
+    EXPECT_EQ(relative(list.files, other.root()), expected);
 }
 
 TEST_F(FolderInput, SeveralExtensionsAndStarForAll) {
@@ -81,7 +109,8 @@ TEST_F(FolderInput, ArgumentsThenListsInOrderAndMissingPathsKept) {
     tree.file("list0", std::string("") + tree.path("top/b.ods").toStdString() + '\0' +
                            tree.path("top/notes.txt").toStdString() + '\0');
     EXPECT_EQ(files({"--files-from", tree.path("list.txt"), tree.path("top/notes.txt")}),
-              (QStringList{"top/notes.txt", "top/sub/deep.ods", "gone.ods", "top/c.xlsx"}));
+              (QStringList{"top/notes.txt", "top/sub/deep.ods", "top/sub/deeper/deepest.xlsx",
+                           "gone.ods", "top/c.xlsx"}));
     EXPECT_EQ(files({"-0", "--files-from", tree.path("list0")}),
               (QStringList{"top/b.ods", "top/notes.txt"}));
 }

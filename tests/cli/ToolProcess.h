@@ -110,6 +110,7 @@ enum class Stdout { DevFull, Closed, BrokenPipe };
 struct RawOutcome {
     int status = -1;  // exit status, or -1 when killed by a signal
     QByteArray err;
+    pid_t pid = -1;  // the tool's, gone by now
 };
 
 // Runs the tool with the given standard output, standard input from inputFile (or
@@ -150,6 +151,7 @@ inline RawOutcome runToolWithStdout(const QStringList& args, Stdout kind,
     EXPECT_EQ(spawned, 0);
     if (spawned == 0) {
         outcome.status = waitForTool(pid);
+        outcome.pid = pid;
     }
     outcome.err = err.contents();
     return outcome;
@@ -161,8 +163,12 @@ struct TerminalOutcome {
     QByteArray out;
 };
 
+// Where standard output goes while standard error is the terminal.
+enum class TerminalStdout { File, Pipe, SameTerminal };
+
 // Runs the tool with standard error on a pseudo terminal, as a person watching would.
-inline TerminalOutcome runToolOnTerminal(const QStringList& args) {
+inline TerminalOutcome runToolOnTerminal(const QStringList& args,
+                                         TerminalStdout to = TerminalStdout::File) {
     const ToolArgv argv(args);
     TerminalOutcome outcome;
     int master = -1;
@@ -172,10 +178,24 @@ inline TerminalOutcome runToolOnTerminal(const QStringList& args) {
         return outcome;
     }
     const CaptureFile out;
+    int pipeFds[2] = {-1, -1};
+    if (to == TerminalStdout::Pipe) {
+        EXPECT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fd(), 1);
+    switch (to) {
+        case TerminalStdout::File:
+            posix_spawn_file_actions_adddup2(&actions, out.fd(), 1);
+            break;
+        case TerminalStdout::Pipe:
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+            break;
+        case TerminalStdout::SameTerminal:
+            posix_spawn_file_actions_adddup2(&actions, slave, 1);
+            break;
+    }
     posix_spawn_file_actions_adddup2(&actions, slave, 2);
     posix_spawn_file_actions_addclose(&actions, master);
     pid_t pid = -1;
@@ -183,6 +203,9 @@ inline TerminalOutcome runToolOnTerminal(const QStringList& args) {
         ::posix_spawn(&pid, argv.program(), &actions, nullptr, argv.argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(slave);
+    if (pipeFds[1] >= 0) {
+        ::close(pipeFds[1]);
+    }
     EXPECT_EQ(spawned, 0);
     // Drain the terminal while the tool runs; it reads as ended (EIO) once the tool is gone.
     char buffer[4096];
@@ -199,7 +222,15 @@ inline TerminalOutcome runToolOnTerminal(const QStringList& args) {
     if (spawned == 0) {
         outcome.status = waitForTool(pid);
     }
-    outcome.out = out.contents();
+    if (pipeFds[0] >= 0) {
+        // A few lines: they wait in the pipe until the tool is done.
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+            outcome.out.append(buffer, n);
+        }
+        ::close(pipeFds[0]);
+    } else {
+        outcome.out = out.contents();
+    }
     ::close(master);
     return outcome;
 }
