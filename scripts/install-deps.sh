@@ -10,7 +10,7 @@ PACKAGES=(
     libreoffice-calc-nogui libreoffice-dev libreoffice-dev-common
     xvfb xauth x11-utils xclip xdotool imagemagick fonts-liberation libx11-dev
     python3 python3-uno strace
-    dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db help2man
+    dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db zsh fish
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,7 @@
 #include "common/ErrorReport.h"
 
 #include "common/Settings.h"
+#include "common/SettingsTable.h"
 
 #include <cstdio>
 #include <new>
@@ -27,8 +28,8 @@ ErrorReporter* currentReporter = &defaultReporter;
 }  // namespace
 
 QString supportAddress() {
-    return settings::read(QStringLiteral("SupportAddress"),
-                          QStringLiteral("support@tessaloom.example"));
+    return settings::read(QString::fromLatin1(settings::kSupportAddress),
+                          QString::fromLatin1(settings::kSupportAddressDefault));
 }
 
 QString formatErrorReport(const ErrorReport& r) {

@@ -1,6 +1,7 @@
 #include "sheets/SuiteFactory.h"
 
 #include "common/Settings.h"
+#include "common/SettingsTable.h"
 
 #include <QThread>
 
@@ -35,7 +36,7 @@ std::unique_ptr<OfficeSuite> createOfficeSuite() {
 
 int suiteCountSetting() {
     bool ok = false;
-    const int set = settings::read(QStringLiteral("Suites")).toInt(&ok);
+    const int set = settings::read(QString::fromLatin1(settings::kSuites)).toInt(&ok);
     const int count = ok && set >= 1 ? set : QThread::idealThreadCount();
     return std::clamp(count, 1, kMaxSuites);
 }

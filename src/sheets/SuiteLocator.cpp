@@ -1,6 +1,7 @@
 #include "sheets/SuiteLocator.h"
 
 #include "common/Settings.h"
+#include "common/SettingsTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ QString locateSuiteBinary() {
     if (!fromEnv.isEmpty()) {
         return suiteBinaryFor(fromEnv);
     }
-    const QString fromSetting = settings::read(QStringLiteral("OfficePath"));
+    const QString fromSetting = settings::read(QString::fromLatin1(settings::kOfficePath));
     if (!fromSetting.isEmpty()) {
         return suiteBinaryFor(fromSetting);
     }

@@ -1,6 +1,7 @@
 #include "sheets/SuiteMemory.h"
 
 #include "common/Settings.h"
+#include "common/SettingsTable.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,7 @@ int64_t residentBytes(pid_t pid) noexcept {
 int64_t suiteMemoryLimitMB() {
     const int64_t machineMB =
         static_cast<int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE) >> 20;
-    return settings::readPositive(QStringLiteral("SuiteMemoryLimitMB"),
+    return settings::readPositive(QString::fromLatin1(settings::kSuiteMemoryLimitMB),
                                   machineMB > 0 ? machineMB / 4 : 2048);
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# What the package holds: the programs, each with its manual page; a menu entry that is valid
+# What the package holds: the programs, each with its manual page (with the usual sections);
+# shell completions of tessaloom-extract for bash, zsh and fish; a menu entry that is valid
 # and names a program and an icon the package holds; icons of the sizes their folders say;
 # valid AppStream metainfo for that entry; the files that live beside the program; a
 # machine-readable copyright file.
@@ -23,7 +24,19 @@ for program in "$root"/usr/bin/*; do
     [ -z "$warnings" ] || fail "manual page of $name: $warnings"
     shown=$(LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null)
     grep -q "$name" <<<"$shown" || fail "$name.1 does not name $name"
+    for s in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
+        grep -q "^$s\$" <<<"$shown" || fail "$name.1 has no $s section"
+    done
 done
+
+# Shell completions where each shell looks for them.
+for f in bash-completion/completions/tessaloom-extract zsh/vendor-completions/_tessaloom-extract \
+    fish/vendor_completions.d/tessaloom-extract.fish; do
+    [ -s "$root/usr/share/$f" ] || fail "usr/share/$f missing"
+done
+bash -c 'source "$1" && complete -p tessaloom-extract' _ \
+    "$root/usr/share/bash-completion/completions/tessaloom-extract" >/dev/null ||
+    fail "the bash completion does not load"
 
 # Menu entry.
 desktops=("$root"/usr/share/applications/*.desktop)

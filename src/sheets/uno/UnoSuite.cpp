@@ -2,6 +2,7 @@
 
 #include "common/ErrorReport.h"
 #include "common/Settings.h"
+#include "common/SettingsTable.h"
 #include "sheets/StagedFile.h"
 #include "sheets/SuiteLocator.h"
 #include "sheets/SuiteMemory.h"
@@ -88,7 +89,8 @@ void UnoSuite::startForNextFile() {
     // A fresh suite between files once it has grown (see grownTooMuch); the count is only a
     // backstop: small files leave its memory, handles and threads flat for thousands of files,
     // and each start costs as much as thirty small files.
-    const int64_t restartAfter = settings::readPositive(QStringLiteral("RestartAfterFiles"), 1000);
+    const int64_t restartAfter = settings::readPositive(
+        QString::fromLatin1(settings::kRestartAfterFiles), settings::kRestartAfterFilesDefault);
     if (!usable() || filesSinceStart_ >= restartAfter || grownTooMuch()) {
         start();
     }
@@ -160,9 +162,12 @@ void UnoSuite::start() {
 }
 
 void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
-    const auto bound = settings::readSeconds(QStringLiteral("StartTimeoutSeconds"), 60);
-    const Session::Limits limits{settings::readSeconds(QStringLiteral("LoadTimeoutSeconds"), 120),
-                                 suiteMemoryLimitMB(), stagingFolderOf(*profile_)};
+    const auto bound = settings::readSeconds(QString::fromLatin1(settings::kStartTimeoutSeconds),
+                                             settings::kStartTimeoutDefault);
+    const Session::Limits limits{
+        settings::readSeconds(QString::fromLatin1(settings::kLoadTimeoutSeconds),
+                              settings::kLoadTimeoutDefault),
+        suiteMemoryLimitMB(), stagingFolderOf(*profile_)};
 
     // A fresh profile makes the first start end with 81 at once: start it once more.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -1,0 +1,43 @@
+#include "common/SettingsTable.h"
+
+#include "filelist/SampleSnapshot.h"
+#include "sheets/SuiteFactory.h"
+
+namespace tsl::settings {
+
+QList<SettingInfo> settingsTable() {
+    const auto n = [](auto v) { return QString::number(v); };
+    return {
+        {QStringLiteral("Extension"), QStringLiteral("ods"),
+         QStringLiteral("the extension of the last folder scan, offered by the next one"), true},
+        {QStringLiteral("LastFolder"), QString(),
+         QStringLiteral("the folder of the last folder scan, where the next one starts"), true},
+        {QString::fromLatin1(kSnapshotSetting), QString(),
+         QStringLiteral("the sample files, recorded on the first start"), true},
+        {QString::fromLatin1(kSnapshotKeySetting), QString::fromLatin1(kDefaultSnapshotKey),
+         QStringLiteral("the key the recorded sample files are kept with")},
+        {QString::fromLatin1(kSupportAddress), QString::fromLatin1(kSupportAddressDefault),
+         QStringLiteral("the address shown in error reports")},
+        {QString::fromLatin1(kOfficePath),
+         QStringLiteral("found on the PATH or in the usual places"),
+         QStringLiteral("the LibreOffice soffice.bin to use (TESSALOOM_SOFFICE comes first)")},
+        {QString::fromLatin1(kLoadTimeoutSeconds), n(kLoadTimeoutDefault),
+         QStringLiteral("a file whose loading or reading takes longer fails, and the run goes "
+                        "on; a value that is not a positive number, or more than a day, means "
+                        "a day")},
+        {QString::fromLatin1(kStartTimeoutSeconds), n(kStartTimeoutDefault),
+         QStringLiteral("how long LibreOffice may take to start")},
+        {QString::fromLatin1(kSuiteMemoryLimitMB),
+         QStringLiteral("a quarter of the machine's memory"),
+         QStringLiteral("the memory each LibreOffice may use: a file that needs more fails, and "
+                        "the run goes on with a fresh LibreOffice")},
+        {QString::fromLatin1(kRestartAfterFiles), n(kRestartAfterFilesDefault),
+         QStringLiteral("LibreOffice is restarted between files after that many (and once it "
+                        "holds more than half its memory bound)")},
+        {QString::fromLatin1(kSuites),
+         QStringLiteral("the number of cores, from 1 to %1").arg(kMaxSuites),
+         QStringLiteral("how many LibreOffice processes read files side by side")},
+    };
+}
+
+}  // namespace tsl::settings

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The shell completions of tessaloom-extract load in their shells and offer exactly the
+# options the program's --help names (zsh and fish where they are installed).
+# Usage: completions.sh COMPLETIONS-DIR TOOL
+set -euo pipefail
+dir=$1 tool=$2
+fail() { echo "$*" >&2; exit 1; }
+
+# The options of the program, from its own help.
+options=$("$tool" --help | sed -n '/^Options:/,/^$/p' | grep -oE '^  (-[[:alnum:]], )?--[a-z-]+' |
+    tr -d ' ' | tr ',' '\n' | sort)
+[ "$(wc -l <<<"$options")" -ge 10 ] || fail "too few options in --help: $options"
+longs=$(grep -- '^--' <<<"$options")
+
+# bash: what a Tab after "--" and after "--format " offers.
+offered=$(bash -c '
+    source "$1"
+    COMP_WORDS=(tessaloom-extract -); COMP_CWORD=1; _tessaloom_extract
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$dir/tessaloom-extract" | sort)
+[ "$offered" = "$options" ] || fail "bash offers $(echo $offered), the program has $(echo $options)"
+formats=$(bash -c '
+    source "$1"
+    COMP_WORDS=(tessaloom-extract --format ""); COMP_CWORD=2; _tessaloom_extract
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$dir/tessaloom-extract" | sort | tr '\n' ' ')
+[ "$formats" = "comma csv jsonl lines " ] || fail "bash offers the formats: $formats"
+exts=$(bash -c '
+    source "$1"
+    COMP_WORDS=(tessaloom-extract --ext xl); COMP_CWORD=2; _tessaloom_extract
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$dir/tessaloom-extract" | sort | tr '\n' ' ')
+[ "$exts" = "xls xlsb xlsm xlsx xlt xltm xltx " ] || fail "bash offers the extensions: $exts"
+complete_line=$(bash -c 'source "$1"; complete -p tessaloom-extract' _ "$dir/tessaloom-extract")
+[[ $complete_line == *"-F _tessaloom_extract tessaloom-extract" ]] || fail "bash: $complete_line"
+
+if command -v fish >/dev/null; then
+    fished=$(HOME=$(mktemp -d) fish --no-config -c "source '$dir/tessaloom-extract.fish'; complete -C'tessaloom-extract --'" |
+        cut -f1 | sort)
+    [ "$fished" = "$longs" ] || fail "fish offers $(echo $fished), the program has $(echo $longs)"
+    fish_formats=$(HOME=$(mktemp -d) fish --no-config -c "source '$dir/tessaloom-extract.fish'; complete -C'tessaloom-extract --format '" |
+        cut -f1 | sort | tr '\n' ' ')
+    [ "$fish_formats" = "comma csv jsonl lines " ] || fail "fish offers the formats: $fish_formats"
+else
+    echo "fish not installed: its completion not loaded"
+fi
+
+if command -v zsh >/dev/null; then
+    # compinit finds the file by its #compdef line and ties it to the program.
+    zsh -f -c "fpath=('$dir' \$fpath); autoload -Uz compinit; compinit -u -D
+        [[ \${_comps[tessaloom-extract]} == _tessaloom-extract ]] || exit 1
+        autoload -Uz +X _tessaloom-extract" || fail "zsh does not load _tessaloom-extract"
+    for o in $options; do
+        grep -q -- "$o" "$dir/_tessaloom-extract" || fail "zsh does not offer $o"
+    done
+else
+    echo "zsh not installed: its completion not loaded"
+fi
+echo "completions ok"
