@@ -8,6 +8,7 @@
 #include "app/DragDrop.h"
 #include "app/FolderScanHandler.h"
 #include "app/Hover.h"
+#include "app/ListContextMenus.h"
 #include "app/SampleFiles.h"
 #include "app/SaveHandlers.h"
 #include "app/Skin.h"
@@ -54,6 +55,7 @@ void Form1::build() {
     wireSaveButtons(*this);
     wireClipboardButton(*this);
     wireHover(*this);
+    wireListMenus(*this);
 }
 
 Form1::~Form1() = default;

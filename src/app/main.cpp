@@ -1,11 +1,39 @@
 #include "app/Startup.h"
+#include "app/WindowCommandLine.h"
 #include "sheets/SuiteFactory.h"
 #include "sheets/SuiteSignals.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <memory>
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    // Help, version and a missing display are settled before any display is opened.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args.append(QString::fromLocal8Bit(argv[i]));
+    }
+    switch (tsl::windowRequest(args)) {
+        case tsl::WindowRequest::Help:
+            std::fputs(tsl::windowHelpText().toUtf8().constData(), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        case tsl::WindowRequest::Version:
+            std::fputs(tsl::windowVersionText().toUtf8().constData(), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        case tsl::WindowRequest::Run:
+            break;
+    }
+    const QString noDisplay = tsl::missingDisplayProblem(args);
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.toUtf8().constData());
+        return 1;
+    }
+    std::unique_ptr<QApplication> app;
+    {
+        const tsl::DisplayStartGuard guard;
+        app = std::make_unique<QApplication>(argc, argv);
+    }
     QApplication::setApplicationName(QStringLiteral("tessaloom"));
     // Ties the window to its menu entry (icon and name in docks and task bars).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.brovantis.tessaloom"));

@@ -37,3 +37,8 @@ if(TARGET tessaloom AND TARGET close-window)
     set_tests_properties(WindowUnderXvfb.CloseWhileTheSuiteLoads PROPERTIES
         ENVIRONMENT "${TEST_ENV}" TIMEOUT 600 RESOURCE_LOCK x11_display)
 endif()
+# The window program itself is run by the command-line tests of test_app.
+if(TARGET test_app AND TARGET tessaloom)
+    add_dependencies(test_app tessaloom)
+    target_compile_definitions(test_app PRIVATE TESSALOOM_TEST_VERSION="${PROJECT_VERSION}")
+endif()
