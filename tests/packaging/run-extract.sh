@@ -39,6 +39,21 @@ diff -u want.txt got-fixtures.txt || fail "the unpacked tool found other address
     fail "the built tool failed"
 diff -u built.txt got.txt || fail "built and unpacked tools disagree"
 
+# The samples folder with no --ext: every spreadsheet kind it holds (the shipped .xlsx too),
+# in byte order of the names, as the files named one by one in that order give.
+sample_dir=$root/usr/share/tessaloom/Samples
+run "$sample_dir" >folder.txt 2>err.txt || fail "the samples folder: $(cat err.txt)"
+mapfile -t in_order < <(find "$sample_dir" -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort)
+(cd "$sample_dir" && run "${in_order[@]}") >named.txt || fail "the samples named one by one"
+diff -u named.txt folder.txt || fail "the samples folder gives other addresses or another order"
+# Nothing of the window's error report in what the tool says.
+run missing.ods >/dev/null 2>err.txt && fail "a missing file was read"
+grep -q '^tessaloom-extract: missing.ods: ' err.txt || fail "not a PATH: reason message: $(cat err.txt)"
+! grep -q 'Form1\| at line ' err.txt || fail "the window's report leaks: $(cat err.txt)"
+# The window program answers --help and --version without a display.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH="$root/usr/bin:/usr/bin:/bin" \
+    tessaloom --help | grep -q '^Usage: tessaloom' || fail "tessaloom --help needs a display"
+
 left=$(pgrep -f "soffice.bin.*$work/home" || true)
 [ -z "$left" ] || fail "suite processes left: $left"
 echo "extract ok: $(wc -l <got.txt) addresses"
