@@ -97,7 +97,7 @@ int runMerge(const MergeSetup& setup) {
             return kOk;
         }
         if (!in.error.isEmpty()) {
-            complain(QStringLiteral("cannot read %1: %2").arg(shown, in.error));
+            complain(QStringLiteral("%1: %2").arg(shown, in.error));
             someFailed = true;
             continue;
         }

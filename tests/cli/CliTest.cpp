@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"--merge", "/nonexistent/s.jsonl"},
                  1,
                  "",
-                 "cannot read /nonexistent/s.jsonl: No such file or directory"}));
+                 "tessaloom-extract: /nonexistent/s.jsonl: No such file or directory\n"}));
 
 TEST(CliStdin, PrintsEachNewAddressOnItsOwnLine) {
     const Outcome r = runTool({"-"},
