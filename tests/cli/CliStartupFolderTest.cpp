@@ -35,9 +35,12 @@ TEST(CliStartupFolder, UnwritableHomeIsNamedAndTheStatusIsThree) {
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 3);
     EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    // One line, after the program's name.
     EXPECT_TRUE(err.startsWith(
-        QStringLiteral("The folder %1 cannot be written (permission denied).").arg(home.path())))
+        QStringLiteral("tessaloom-extract: The folder %1 cannot be written (permission denied).")
+            .arg(home.path())))
         << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("not installed"))) << err.toStdString();
 }
 
