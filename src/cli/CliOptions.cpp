@@ -151,8 +151,9 @@ const char* const kMoreHelp =
     "  With standard error on a terminal, a line shows files done, addresses found and,\n"
     "  after a few files, the time left. It is drawn only where it cannot mix with the\n"
     "  results: not when standard output goes to a pipe (whose reader may write to the same\n"
-    "  terminal), and erased before each result written to that terminal. --progress and\n"
-    "  --no-progress decide instead.\n";
+    "  terminal), and erased before each result written to that terminal (left out there\n"
+    "  with --comma, whose one unfinished line it would wipe). --progress and --no-progress\n"
+    "  decide instead.\n";
 
 const ExitStatusInfo kExitStatuses[] = {
     {"0", "every file was read"},
