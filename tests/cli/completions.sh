@@ -47,9 +47,10 @@ if command -v zsh >/dev/null; then
     zsh -f -c "fpath=('$dir' \$fpath); autoload -Uz compinit; compinit -u -D
         [[ \${_comps[tessaloom-extract]} == _tessaloom-extract ]] || exit 1
         autoload -Uz +X _tessaloom-extract" || fail "zsh does not load _tessaloom-extract"
-    for o in $options; do
-        grep -q -- "$o" "$dir/_tessaloom-extract" || fail "zsh does not offer $o"
-    done
+    # What the function hands to _arguments, option by option, is what zsh offers.
+    zoffered=$(zsh -f -c "_arguments() { print -l -- \"\$@\" }; source '$dir/_tessaloom-extract'" |
+        grep -- '^\*\?-.*\[' | sed 's/^\*//; s/\[.*//; s/[+=]$//' | sort)
+    [ "$zoffered" = "$options" ] || fail "zsh offers $(echo $zoffered), the program has $(echo $options)"
 else
     echo "zsh not installed: its completion not loaded"
 fi
