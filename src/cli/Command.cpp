@@ -5,6 +5,7 @@
 #include "cli/Merge.h"
 #include "cli/Output.h"
 #include "cli/StdinMode.h"
+#include "common/FileNames.h"
 
 #include <cstdio>
 
@@ -109,7 +110,7 @@ int runCommand(const CliOptions& options) {
 }
 
 void complain(const QString& text) {
-    std::fprintf(stderr, "tessaloom-extract: %s\n", text.toUtf8().constData());
+    std::fprintf(stderr, "tessaloom-extract: %s\n", printableFileName(text).toUtf8().constData());
     std::fflush(stderr);
 }
 

@@ -4,6 +4,7 @@
 #include "sheets/SuiteEnvironment.h"
 #include "sheets/SuiteFileSandbox.h"
 #include "sheets/SuiteNetworkFilter.h"
+#include "sheets/SuitePipe.h"
 #include "sheets/SuiteSignals.h"
 
 #include <QDir>
@@ -69,7 +70,7 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
     kill();
     pipeName_ = pipeName;
     const QString socket = pipeSocketPath(pipeName);
-    QFile::remove(socket);
+    removeOwnSocket(socket);
 
     const QString programFolder = QFileInfo(binary).absolutePath();
     const QString temp = tempFolder(profileDir);
@@ -188,8 +189,22 @@ void SuiteProcess::kill() noexcept {
     }
     pid_ = 0;
     try {
-        QFile::remove(pipeSocketPath(pipeName_));
+        removeOwnSocket(pipeSocketPath(pipeName_));
+        for (const QString& file : std::as_const(adopted_)) {
+            removeOwnSocket(file);
+            forgetLeftoverFile(file);
+        }
+        adopted_.clear();
     } catch (...) {
+    }
+}
+
+void SuiteProcess::adoptSocketFiles(const QStringList& files) {
+    const QString pipe = pipeSocketPath(pipeName_);
+    for (const QString& file : files) {
+        if (file != pipe && !adopted_.contains(file) && registerLeftoverFile(file)) {
+            adopted_ << file;
+        }
     }
 }
 
