@@ -154,10 +154,12 @@ QStringList socketFilesBoundBy(pid_t group) {
             continue;
         }
         const QString fdFolder = QStringLiteral("/proc/%1/fd").arg(pid);
-        for (const QString& fd : QDir(fdFolder).entryList(QDir::System | QDir::Files)) {
-            const QString target = QFile::symLinkTarget(fdFolder + QLatin1Char('/') + fd);
-            if (target.startsWith(QLatin1String("socket:["))) {
-                inodes.insert(target.mid(8).chopped(1).toLatin1());
+        for (const QString& fd : QDir(fdFolder).entryList(QDir::AllEntries | QDir::System)) {
+            char target[64];
+            const QByteArray link = (fdFolder + QLatin1Char('/') + fd).toLatin1();
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+            if (n > 8 && std::strncmp(target, "socket:[", 8) == 0) {
+                inodes.insert(QByteArray(target + 8, static_cast<qsizetype>(n - 9)));
             }
         }
     }

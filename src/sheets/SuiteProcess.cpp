@@ -1,5 +1,6 @@
 #include "sheets/SuiteProcess.h"
 
+#include "common/FileNames.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuiteEnvironment.h"
 #include "sheets/SuiteFileSandbox.h"
@@ -8,9 +9,7 @@
 #include "sheets/SuiteSignals.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <cerrno>
 #include <csignal>
@@ -76,10 +75,11 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
     const QString temp = tempFolder(profileDir);
     QDir().mkpath(temp);
     const auto urlOf = [](const QString& folder) {
-        return QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded).toStdString();
+        // From the folder's bytes; "$" (a bootstrap macro) comes out encoded too.
+        return fileUrlOfPath(folder).toStdString();
     };
     std::vector<std::string> args = {
-        QFile::encodeName(binary).toStdString(),
+        encodeFileName(binary).toStdString(),
         "-env:UserInstallation=" + urlOf(profileDir),
         // The installation's shared extension cache would be written by a suite running as
         // root; it may not write there, so it keeps its own.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -170,10 +171,21 @@ TEST(RealSuiteSafety, PipeNameTakenByAnotherUserIsNeverConnectedTo) {
         auto plain = tsl::createOfficeSuite();
         return readWorkbook(*plain, fixture("small.ods"));
     }();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
     Squatter squatter;
     auto suite = tsl::createOfficeSuite();
     const auto sheets = readWorkbook(*suite, fixture("small.ods"));
     const Squatter::Report report = squatter.finish();
+    qInstallMessageHandler(previous);
+    if (report.bound) {
+        // It took the name before the suite could: the suite was started again, and why is said.
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings.front().contains(QStringLiteral("belongs to user 65534")))
+            << warnings.front().toStdString();
+    }
     ASSERT_EQ(sheets.size(), expected.size());
     EXPECT_EQ(sheets.front().cells, expected.front().cells);
     EXPECT_EQ(report.accepted, 0) << "connected to " << report.path;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -39,6 +40,7 @@ int listenAt(const QString& path) {
 
 // Connections waiting on a listening socket (taken without blocking).
 int acceptedCount(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     int count = 0;
     for (;;) {
         const int c = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

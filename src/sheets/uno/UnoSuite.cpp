@@ -45,6 +45,11 @@ constexpr int kMostForeignPipes = 3;
 // How often the suite's memory is looked at while it works for us.
 constexpr std::chrono::milliseconds kMemoryProbePeriod(100);
 
+QString programName() {
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("tessaloom") : name;
+}
+
 // What happened to a suite that is installed but did not come up, and which one it was.
 QString notAnswering(const QString& binary, const QString& what) {
     return QStringLiteral("LibreOffice (%1) did not start: %2").arg(binary, what);
@@ -239,7 +244,7 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                     << QStringLiteral(
                            "%1: the office suite's pipe was not used and the suite is "
                            "started again: %2")
-                           .arg(QCoreApplication::applicationName(), check.reason);
+                           .arg(programName(), check.reason);
                 process_.kill();
                 break;
             }
