@@ -41,9 +41,9 @@ int64_t suiteMemoryLimitMB() {
     // A quarter of the machine for the whole pool; below the floor a suite could not even
     // start (and would be restarted before every file).
     const int64_t shared = machineMB / 4 / std::max(suiteCountSetting(), 1);
-    const int64_t defaultMB = std::max(shared, kSuiteMemoryFloorMB);
+    const int64_t defaultMB = std::max(shared, kSuiteMemoryDefaultFloorMB);
     return settings::readPositive(QStringLiteral("SuiteMemoryLimitMB"), defaultMB,
-                                  kSuiteMemoryFloorMB, std::max(machineMB, kSuiteMemoryFloorMB));
+                                  kSuiteMemoryMinimumMB, std::max(machineMB, defaultMB));
 }
 
 }  // namespace tsl

@@ -21,7 +21,7 @@ TEST(SuiteMemory, DefaultIsAQuarterOfTheMachineForTheWholePool) {
     for (const int suites : {1, 2, 4}) {
         tsl::settings::write(QStringLiteral("Suites"), QString::number(suites));
         EXPECT_EQ(tsl::suiteMemoryLimitMB(),
-                  std::max(machineMB() / 4 / suites, tsl::kSuiteMemoryFloorMB))
+                  std::max(machineMB() / 4 / suites, tsl::kSuiteMemoryDefaultFloorMB))
             << suites;
     }
 }
@@ -30,8 +30,14 @@ TEST(SuiteMemory, HugeSettingIsTheMachinesMemory) {
     tsl::test::TempSettings settings;
     tsl::settings::write(QStringLiteral("SuiteMemoryLimitMB"), QStringLiteral("8796093022208"));
     const int64_t limit = tsl::suiteMemoryLimitMB();
-    EXPECT_EQ(limit, std::max(machineMB(), tsl::kSuiteMemoryFloorMB));
+    EXPECT_EQ(limit, machineMB());
     EXPECT_GT(limit << 20, int64_t{0});
+}
+
+TEST(SuiteMemory, TinySettingIsTheMinimum) {
+    tsl::test::TempSettings settings;
+    tsl::settings::write(QStringLiteral("SuiteMemoryLimitMB"), QStringLiteral("1"));
+    EXPECT_EQ(tsl::suiteMemoryLimitMB(), tsl::kSuiteMemoryMinimumMB);
 }
 
 }  // namespace
