@@ -165,6 +165,14 @@ void UnoSuite::start() {
     shutdown();
     const QString binary = locateSuiteBinary();
     if (binary.isEmpty()) {
+        QString namedIn;
+        const QString named = namedSuite(&namedIn);
+        if (!named.isEmpty() && QFileInfo::exists(named)) {
+            // Something is there, but not a suite we can start: say what, not "not installed".
+            throw SuiteError(QStringLiteral("%1 (%2) is not LibreOffice: neither it nor the "
+                                            "folder it is in holds soffice.bin.")
+                                 .arg(named, namedIn));
+        }
         throw SuiteNotFoundError(QStringLiteral("LibreOffice (soffice.bin) was not found."));
     }
     const QString programFolder = QFileInfo(binary).absolutePath();
