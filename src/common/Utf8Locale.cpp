@@ -14,6 +14,14 @@ namespace {
 
 constexpr const char* kUtf8Locales[] = {"C.UTF-8", "C.utf8", "en_US.UTF-8"};
 
+bool namesUtf8(const std::string& locale) {
+    std::string lower;
+    for (const char c : locale) {
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
 bool isUtf8(const char* codeset) {
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
@@ -49,6 +57,40 @@ void useUtf8CharacterType() {
     }
     ::setenv("LC_CTYPE", chosen, 1);
     std::setlocale(LC_CTYPE, chosen);
+}
+
+void useUtf8CharacterType(std::vector<std::string>& environment) {
+    // The value that decides: LC_ALL, else LC_CTYPE, else LANG.
+    std::string all;
+    std::string ctype;
+    std::string lang;
+    for (const std::string& entry : environment) {
+        if (entry.rfind("LC_ALL=", 0) == 0) {
+            all = entry.substr(7);
+        } else if (entry.rfind("LC_CTYPE=", 0) == 0) {
+            ctype = entry.substr(9);
+        } else if (entry.rfind("LANG=", 0) == 0) {
+            lang = entry.substr(5);
+        }
+    }
+    const std::string& deciding = !all.empty() ? all : !ctype.empty() ? ctype : lang;
+    if (namesUtf8(deciding)) {
+        return;
+    }
+    std::vector<std::string> kept;
+    for (const std::string& entry : environment) {
+        if (entry.rfind("LC_ALL=", 0) != 0 && entry.rfind("LC_CTYPE=", 0) != 0) {
+            kept.push_back(entry);
+        }
+    }
+    if (!all.empty()) {
+        for (const char* category :
+             {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME"}) {
+            kept.push_back(std::string(category) + "=" + all);
+        }
+    }
+    kept.emplace_back("LC_CTYPE=C.UTF-8");
+    environment = std::move(kept);
 }
 
 }  // namespace tsl

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace tsl {
 
 // Makes the character type of this process (and of the suites it starts, which inherit the
@@ -8,5 +11,9 @@ namespace tsl {
 // numbers, dates) stay as they are. Call first thing in main(), before any thread starts: it
 // changes the environment.
 void useUtf8CharacterType();
+
+// The same for the environment of a program we start (a list of NAME=value entries): its
+// character type becomes UTF-8 unless the entries already make it so.
+void useUtf8CharacterType(std::vector<std::string>& environment);
 
 }  // namespace tsl

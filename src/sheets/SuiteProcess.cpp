@@ -1,6 +1,7 @@
 #include "sheets/SuiteProcess.h"
 
 #include "common/FileNames.h"
+#include "common/Utf8Locale.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuiteEnvironment.h"
 #include "sheets/SuiteFileSandbox.h"
@@ -96,6 +97,8 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
         args.push_back(more.toStdString());
     }
     std::vector<std::string> env = suiteEnvironment(programFolder, temp);
+    // It turns file URLs into names by its character type: "C" cannot name "ä".
+    useUtf8CharacterType(env);
     std::vector<char*> argv = pointersTo(args);
     std::vector<char*> envp = pointersTo(env);
     const std::string path = args.front();
