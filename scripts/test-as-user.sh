@@ -15,7 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-${BUILD_DIR:-$here/build}}" && pwd)
 user=${TESSALOOM_TEST_USER:-tessaloom-test}
-tests=${TESSALOOM_USER_TESTS:-'^(RealSuite|RealSuiteSafety|RealRun|StartupProblem|CliFiles|CliFileNames|WindowUnderXvfb\.AddExtractAndClose)'}
+tests=${TESSALOOM_USER_TESTS:-'(^|/)(RealSuite|RealSuiteSafety|RealRun|RealPool|InSuiteReading|BrokenSuite|StartupProblem|CliFiles|AwkwardNames|WindowUnderXvfb\.AddExtractAndClose)'}
 
 if [ "$(id -u)" != 0 ]; then
     echo "test-as-user.sh: skipped (needs root to create the user $user)"
@@ -67,6 +67,9 @@ fi
 install -d -o "$user" -g "$user" -m 0700 "$home"
 mkdir -p "$shots" "$build/Testing/Temporary"
 chown -R "$user" "$shots" "$build/Testing"
+
+# The test lists are made (as root, where the build may be written) before the user runs them.
+ctest --test-dir "$build" -N >/dev/null
 
 started=$(date +%s)
 status=0
