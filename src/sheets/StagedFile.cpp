@@ -113,8 +113,7 @@ bool copyData(int in, int out, off_t size, const StagingBounds& bounds) {
     return ::ftruncate(out, size) == 0;
 }
 
-void checkRoom(const struct stat& st, const QString& stagingFolder,
-               const StagingBounds& bounds) {
+void checkRoom(const struct stat& st, const QString& stagingFolder, const StagingBounds& bounds) {
     const int64_t size = st.st_size;
     if (bounds.maxBytes > 0 && size > bounds.maxBytes) {
         fail(QStringLiteral("it is %1 MB, more than LibreOffice may use (%2 MB, "
@@ -146,7 +145,8 @@ QString stagedName(const QString& source) {
 
 }  // namespace
 
-StagedFile::StagedFile(const QString& source, const QString& stagingFolder, const StagingBounds& bounds) {
+StagedFile::StagedFile(const QString& source, const QString& stagingFolder,
+                       const StagingBounds& bounds) {
     const int in = ::open(encodeFileName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         fail(errorText(errno));
