@@ -6,3 +6,5 @@ bash "$here/scripts/install-deps.sh"
 bash "$here/scripts/build.sh"
 build=${BUILD_DIR:-$here/build}
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 900
+# Once more as an ordinary user without a locale (real suite and window only).
+bash "$here/scripts/test-as-user.sh" "$build"

@@ -1,6 +1,7 @@
 #include "app/DragDrop.h"
 
 #include "app/Form1.h"
+#include "common/FileNames.h"
 #include "common/Paths.h"
 #include "filelist/AddFolder.h"
 #include "filelist/NormalizePath.h"
@@ -41,10 +42,12 @@ QStringList droppedLocalPaths(const QMimeData* data) {
     }
     QStringList paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+        // The name's bytes, also when they are not UTF-8.
+        const QString path = localPathOfUrl(url);
+        if (path.isEmpty()) {
             return {};
         }
-        paths.append(url.toLocalFile());
+        paths.append(path);
     }
     return paths;
 }

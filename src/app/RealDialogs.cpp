@@ -1,5 +1,7 @@
 #include "app/Dialogs.h"
 
+#include "common/FileNames.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -63,7 +65,15 @@ QStringList runFileDialog(QFileDialog& dialog, const QList<FileFilter>& filters,
     if (chosen >= 0) {
         selectedFilter = static_cast<int>(chosen);
     }
-    return dialog.selectedFiles();
+    // From the URLs: they keep a name's bytes that are not UTF-8.
+    QStringList files;
+    for (const QUrl& url : dialog.selectedUrls()) {
+        const QString path = localPathOfUrl(url);
+        if (!path.isEmpty()) {
+            files << path;
+        }
+    }
+    return files.isEmpty() ? dialog.selectedFiles() : files;
 }
 
 class RealDialogs final : public Dialogs {

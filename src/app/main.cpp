@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "app/WindowCommandLine.h"
+#include "common/Utf8Locale.h"
 #include "sheets/SuiteFactory.h"
 #include "sheets/SuiteSignals.h"
 
@@ -9,6 +10,8 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    // Before any thread exists: it changes the environment.
+    tsl::useUtf8CharacterType();
     // Help, version and a missing display are settled before any display is opened.
     QStringList args;
     for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,7 @@
 #include "cli/Merge.h"
 #include "cli/Output.h"
 #include "cli/StdinMode.h"
+#include "common/FileNames.h"
 
 #include <QRegularExpression>
 
@@ -124,7 +125,8 @@ QString oneLine(const QString& text) {
 }
 
 void complain(const QString& text) {
-    std::fprintf(stderr, "tessaloom-extract: %s\n", oneLine(text).toUtf8().constData());
+    std::fprintf(stderr, "tessaloom-extract: %s\n",
+                 oneLine(printableFileName(text)).toUtf8().constData());
     std::fflush(stderr);
 }
 

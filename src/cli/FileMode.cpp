@@ -5,6 +5,7 @@
 #include "cli/InputList.h"
 #include "cli/ProgressPlacement.h"
 #include "common/ErrorReport.h"
+#include "common/FileNames.h"
 #include "sheets/IsInstalled.h"
 #include "sheets/SuiteFactory.h"
 
@@ -49,7 +50,7 @@ private:
 int listFiles(const QStringList& files, const CliOptions& options, Output& output) {
     const char end = options.nullSeparated ? '\0' : '\n';
     for (const int p : shardPositions(static_cast<int>(files.size()), options.shard)) {
-        if (!output.write(QFile::encodeName(files.at(p - 1)) + end)) {
+        if (!output.write(encodeFileName(files.at(p - 1)) + end)) {
             return kWriteFailed;
         }
     }

@@ -1,6 +1,7 @@
 #include "cli/InputList.h"
 
 #include "cli/ReadInput.h"
+#include "common/FileNames.h"
 #include "filelist/AddFolder.h"
 #include "filelist/FilePattern.h"
 #include "filelist/NormalizePath.h"
@@ -67,7 +68,7 @@ QStringList splitList(const QByteArray& bytes, bool nullSeparated) {
     QStringList paths;
     for (const QByteArray& entry : bytes.split(nullSeparated ? '\0' : '\n')) {
         if (!entry.isEmpty()) {
-            paths.append(QFile::decodeName(entry));
+            paths.append(decodeFileName(entry));
         }
     }
     return paths;

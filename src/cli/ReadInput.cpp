@@ -1,5 +1,7 @@
 #include "cli/ReadInput.h"
 
+#include "common/FileNames.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -54,7 +56,7 @@ InputText readInput(const QString& name, int wakeFd) {
     if (name == QLatin1String("-")) {
         return readAllFrom(STDIN_FILENO, wakeFd);
     }
-    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(encodeFileName(name).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         InputText in;
         in.error = describe(errno);

@@ -1,6 +1,7 @@
 #include "cli/RecordWriter.h"
 
 #include "common/CellName.h"
+#include "common/FileNames.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,15 +10,19 @@ namespace tsl::cli {
 
 namespace {
 
-// RFC 4180: a field holding a comma, a quote or a line break is quoted, quotes doubled.
-QByteArray csvField(const QString& text) {
-    QByteArray bytes = text.toUtf8();
+// RFC 4180: a field holding a comma, a quote or a line break is quoted, quotes doubled. A path
+// is its bytes as they are (a name that is not UTF-8 stays byte for byte what it is).
+QByteArray csvField(QByteArray bytes) {
     if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\r') ||
         bytes.contains('\n')) {
         bytes.replace('"', "\"\"");
         bytes = '"' + bytes + '"';
     }
     return bytes;
+}
+
+QByteArray csvField(const QString& text) {
+    return csvField(text.toUtf8());
 }
 
 QByteArray number(int64_t n) {
@@ -84,10 +89,10 @@ QByteArray csvHeader() {
 }
 
 QByteArray csvRecord(const QString& address, const FoundAt& where) {
-    return csvField(address) + ',' + number(where.file) + ',' + csvField(where.path) + ',' +
-           number(int64_t{where.sheet} + 1) + ',' + csvField(where.sheetName) + ',' +
-           cellName(where.row, where.column).toUtf8() + ',' + number(int64_t{where.row} + 1) + ',' +
-           number(int64_t{where.column} + 1) + "\r\n";
+    return csvField(address) + ',' + number(where.file) + ',' +
+           csvField(encodeFileName(where.path)) + ',' + number(int64_t{where.sheet} + 1) + ',' +
+           csvField(where.sheetName) + ',' + cellName(where.row, where.column).toUtf8() + ',' +
+           number(int64_t{where.row} + 1) + ',' + number(int64_t{where.column} + 1) + "\r\n";
 }
 
 QByteArray jsonlRecord(const QString& address, const FoundAt& where) {

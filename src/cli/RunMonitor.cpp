@@ -1,5 +1,7 @@
 #include "cli/RunMonitor.h"
 
+#include "common/FileNames.h"
+
 namespace tsl::cli {
 
 namespace {
@@ -67,7 +69,8 @@ void RunMonitor::fileFinished(const FileSummary& summary, int wholeCount) {
     totals_.add(summary);
     if (stats_) {
         clearLine();
-        std::fprintf(stats_, "%s\n", fileStatsLine(summary, wholeCount).toUtf8().constData());
+        std::fprintf(stats_, "%s\n",
+                     printableFileName(fileStatsLine(summary, wholeCount)).toUtf8().constData());
         std::fflush(stats_);
     }
     if (progress_) {

@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 #include "cli/Command.h"
 #include "cli/Interruption.h"
+#include "common/FileNames.h"
+#include "common/Utf8Locale.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -12,9 +14,15 @@ int main(int argc, char** argv) {
     // be taken by the next descriptor opened, and every thread inherits the signal mask.
     const bool stdoutOpen = tsl::cli::holdStandardDescriptors();
     tsl::cli::blockTerminatingSignals();
+    tsl::useUtf8CharacterType();
     QCoreApplication app(argc, argv);
+    // Paths are bytes: taken as they are, not through the locale's decoding.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << tsl::decodeFileName(QByteArray(argv[i]));
+    }
     using tsl::cli::CliOptions;
-    const CliOptions options = tsl::cli::parseArguments(app.arguments().mid(1));
+    const CliOptions options = tsl::cli::parseArguments(arguments);
     if (options.mode == CliOptions::Mode::Invalid) {
         std::fprintf(stderr, "tessaloom-extract: %s\n%s", options.error.toUtf8().constData(),
                      tsl::cli::usageHint().toUtf8().constData());

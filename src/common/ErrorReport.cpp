@@ -1,5 +1,6 @@
 #include "common/ErrorReport.h"
 
+#include "common/FileNames.h"
 #include "common/Settings.h"
 #include "common/SettingsTable.h"
 
@@ -17,7 +18,8 @@ public:
                        QStringLiteral(": ") + r.description;
         line.replace(QLatin1Char('\r'), QLatin1Char(' '))
             .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        // A file name's bytes that are not UTF-8 are shown as \xHH.
+        std::fprintf(stderr, "%s\n", printableFileName(line).toUtf8().constData());
         std::fflush(stderr);
     }
 };

@@ -1,5 +1,7 @@
 #include "common/Paths.h"
 
+#include "common/FileNames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +39,7 @@ bool PathExists(const QString& path) noexcept {
             return false;
         }
         struct stat st {};
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = encodeFileName(path);
         return ::stat(native.constData(), &st) == 0;
     } catch (...) {
         return false;

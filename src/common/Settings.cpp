@@ -1,5 +1,6 @@
 #include "common/Settings.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <algorithm>
@@ -52,10 +53,20 @@ std::chrono::milliseconds readSeconds(const QString& key, double defaultSeconds)
     return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
 }
 
-int64_t readPositive(const QString& key, int64_t defaultValue) {
+int64_t readPositive(const QString& key, int64_t defaultValue, int64_t minimum, int64_t maximum) {
+    const QString text = read(key).trimmed();
     bool ok = false;
-    const qlonglong value = read(key).trimmed().toLongLong(&ok);
-    return ok && value > 0 ? value : defaultValue;
+    const qlonglong value = text.toLongLong(&ok);
+    if (ok && value > 0) {
+        return std::clamp<int64_t>(value, minimum, maximum);
+    }
+    // Digits past what a whole number holds: as large as allowed.
+    static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]+$"));
+    if (!ok && digits.match(text).hasMatch() &&
+        text.contains(QRegularExpression(QStringLiteral("[1-9]")))) {
+        return maximum;
+    }
+    return defaultValue;
 }
 
 void useFile(const QString& iniPath) {

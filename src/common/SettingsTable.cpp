@@ -28,12 +28,14 @@ QList<SettingInfo> settingsTable() {
         {QString::fromLatin1(kStartTimeoutSeconds), n(kStartTimeoutDefault),
          QStringLiteral("how long LibreOffice may take to start")},
         {QString::fromLatin1(kSuiteMemoryLimitMB),
-         QStringLiteral("a quarter of the machine's memory"),
-         QStringLiteral("the memory each LibreOffice may use: a file that needs more fails, and "
-                        "the run goes on with a fresh LibreOffice")},
+         QStringLiteral("a quarter of the machine's memory, shared by all LibreOffice processes "
+                        "(at least 256 each)"),
+         QStringLiteral("the memory each LibreOffice may use, from 64 up to the machine's "
+                        "memory: a file that needs more, or is larger, fails, and the run goes "
+                        "on with a fresh LibreOffice")},
         {QString::fromLatin1(kRestartAfterFiles), n(kRestartAfterFilesDefault),
-         QStringLiteral("LibreOffice is restarted between files after that many (and once it "
-                        "holds more than half its memory bound)")},
+         QStringLiteral("LibreOffice is restarted between files after that many, at most "
+                        "1,000,000 (and once it holds more than half its memory bound)")},
         {QString::fromLatin1(kSuites),
          QStringLiteral("the number of cores, from 1 to %1").arg(kMaxSuites),
          QStringLiteral("how many LibreOffice processes read files side by side")},

@@ -1,6 +1,7 @@
 #include "filelist/AddFolder.h"
 
 #include "common/ErrorReport.h"
+#include "common/FileNames.h"
 #include "filelist/FileAttributes.h"
 #include "filelist/FilePattern.h"
 
@@ -39,13 +40,6 @@ QString withoutTrailingSlash(const QString& folder) {
     return f;
 }
 
-// A name read from the directory that survives the trip through our text form unchanged;
-// undecodable bytes would otherwise name a different (missing) file.
-bool decodeName(const char* raw, QString& name) {
-    name = QFile::decodeName(raw);
-    return QFile::encodeName(name) == QByteArray(raw);
-}
-
 bool call(const WalkYield& yield) {
     return !yield || yield();
 }
@@ -77,7 +71,7 @@ public:
 
     void markVisited(const QString& folder) {
         struct stat st {};
-        if (::stat(QFile::encodeName(folder).constData(), &st) == 0) {
+        if (::stat(encodeFileName(folder).constData(), &st) == 0) {
             visited_.insert({st.st_dev, st.st_ino});
         }
     }
@@ -126,7 +120,7 @@ private:
     }
 
     ListOutcome listSubfolders(const QString& folder, QStringList& next) {
-        const QByteArray native = QFile::encodeName(folder);
+        const QByteArray native = encodeFileName(folder);
         DirHandle dir(::opendir(native.constData()));
         if (!dir) {
             return classify(errno);
@@ -154,9 +148,9 @@ private:
             if (!yield()) {
                 return ListOutcome::Listed;
             }
-            QString name;
-            if (!decodeName(e->d_name, name) ||
-                static_cast<qsizetype>(std::strlen(e->d_name)) > MaxNameBytes() ||
+            // Any bytes: the name goes back to the same bytes (see FileNames.h).
+            const QString name = decodeFileName(QByteArray(e->d_name));
+            if (static_cast<qsizetype>(std::strlen(e->d_name)) > MaxNameBytes() ||
                 HasOddCharacters(name) || name.contains(QLatin1Char('?'))) {
                 continue;
             }
@@ -179,7 +173,7 @@ private:
 QStringList listFiles(const QString& folder, const QString& pattern, bool applyRule) {
     QStringList names;
     const QString base = folder.isEmpty() ? QStringLiteral("/") : folder;
-    DirHandle dir(::opendir(QFile::encodeName(base).constData()));
+    DirHandle dir(::opendir(encodeFileName(base).constData()));
     if (!dir) {
         return names;
     }
@@ -188,8 +182,8 @@ QStringList listFiles(const QString& folder, const QString& pattern, bool applyR
         if (isDotOrDotDot(e->d_name) || e->d_type == DT_DIR) {
             continue;
         }
-        QString name;
-        if (!decodeName(e->d_name, name) || !MatchesPattern(name, pattern)) {
+        const QString name = decodeFileName(QByteArray(e->d_name));
+        if (!MatchesPattern(name, pattern)) {
             continue;
         }
         if (applyRule && name.startsWith(QLatin1Char('~'))) {
@@ -235,7 +229,7 @@ bool IsExistingFile(const QString& path) noexcept {
             return false;
         }
         struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::stat(encodeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
             return false;
         }
         return !IsPseudoFileSystem(st.st_dev, path);

@@ -1,5 +1,7 @@
 #include "filelist/FileAttributes.h"
 
+#include "common/FileNames.h"
+
 #include <QFile>
 
 #include <climits>
@@ -116,7 +118,7 @@ bool IsPseudoFileSystem(unsigned long long device, const QString& samplePath) no
                 return it->second;
             }
         }
-        const bool pseudo = isPseudoType(QFile::encodeName(samplePath));
+        const bool pseudo = isPseudoType(encodeFileName(samplePath));
         std::lock_guard lock(mutex);
         cache.emplace(device, pseudo);
         return pseudo;
@@ -153,7 +155,7 @@ Attributes GetAttributes(const QString& path) noexcept {
         if (path.isEmpty()) {
             return a;
         }
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = encodeFileName(path);
         struct stat st {};
         if (::stat(native.constData(), &st) != 0) {
             return a;
@@ -176,7 +178,7 @@ Attributes GetAttributes(const QString& path) noexcept {
 
 bool IsProtectedFolder(const QString& path) noexcept {
     try {
-        QByteArray native = QFile::encodeName(path);
+        QByteArray native = encodeFileName(path);
         while (native.size() > 1 && native.endsWith('/')) {
             native.chop(1);
         }
@@ -203,7 +205,7 @@ qsizetype MaxNameBytes() {
     return NAME_MAX;
 }
 qsizetype NativeLength(const QString& path) {
-    return QFile::encodeName(path).size();
+    return encodeFileName(path).size();
 }
 
 }  // namespace tsl

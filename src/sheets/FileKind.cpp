@@ -1,5 +1,6 @@
 #include "sheets/FileKind.h"
 
+#include "common/FileNames.h"
 #include "sheets/SuiteError.h"
 
 #include <QFile>
@@ -49,7 +50,7 @@ FileCheck fromError(int error) {
 }  // namespace
 
 FileCheck checkFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodeFileName(path);
     if (name.isEmpty()) {
         return fromError(ENOENT);
     }

@@ -29,6 +29,12 @@ QString officeSuiteStartupProblem(OfficeSuite& suite) noexcept {
                    QStringLiteral(
                        "\r\n\r\nLibreOffice is started with a private profile kept "
                        "there; without it LibreOffice cannot be used.");
+        } catch (const SuiteNotFoundError&) {
+            return officeSuiteMissingMessage();
+        } catch (const SuiteError& e) {
+            // Installed, but it did not start or answer: say what happened, not "missing".
+            return QStringLiteral("LibreOffice is installed but cannot be used.\r\n\r\n") +
+                   QString::fromStdString(e.what());
         } catch (...) {
         }
         return officeSuiteMissingMessage();

@@ -91,7 +91,7 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
         refuseUnreadableFile(path, true);
         file.document = file.desktop->openHidden(path);
         if (!file.document) {
-            throw SuiteError(QStringLiteral("The file could not be loaded."));
+            throw SuiteError(damagedFileText());
         }
         stopIfAsked(sink);
         line = 124;

@@ -14,6 +14,17 @@ public:
         : std::runtime_error(description.toStdString()) {}
 };
 
+// No suite is installed (or none where the settings point).
+class SuiteNotFoundError : public SuiteError {
+public:
+    using SuiteError::SuiteError;
+};
+
+// What a file that the suite cannot load is called.
+inline QString damagedFileText() {
+    return QStringLiteral("The file is damaged or is not a spreadsheet that LibreOffice can read.");
+}
+
 // A folder of our own that the suite needs (its private profile lives there) cannot be made
 // or written: the suite is there, we cannot start it.
 class SuiteFolderError : public SuiteError {

@@ -42,14 +42,24 @@ QString suiteBinaryFor(const QString& named) {
     return QString();
 }
 
-QString locateSuiteBinary() {
+QString namedSuite(QString* namedIn) {
     const QString fromEnv = qEnvironmentVariable("TESSALOOM_SOFFICE");
     if (!fromEnv.isEmpty()) {
-        return suiteBinaryFor(fromEnv);
+        if (namedIn) {
+            *namedIn = QStringLiteral("TESSALOOM_SOFFICE");
+        }
+        return fromEnv;
     }
-    const QString fromSetting = settings::read(QString::fromLatin1(settings::kOfficePath));
-    if (!fromSetting.isEmpty()) {
-        return suiteBinaryFor(fromSetting);
+    if (namedIn) {
+        *namedIn = QString::fromLatin1(settings::kOfficePath);
+    }
+    return settings::read(QString::fromLatin1(settings::kOfficePath));
+}
+
+QString locateSuiteBinary() {
+    const QString named = namedSuite();
+    if (!named.isEmpty()) {
+        return suiteBinaryFor(named);
     }
     for (const char* name : {"soffice.bin", "soffice", "libreoffice"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));

@@ -10,6 +10,10 @@ namespace tsl {
 // then PATH, then the usual install folders. Empty when nothing usable is found.
 QString locateSuiteBinary();
 
+// What the user named as the suite (TESSALOOM_SOFFICE, else the setting "OfficePath"), with
+// where it was named; empty when neither is set.
+QString namedSuite(QString* namedIn = nullptr);
+
 // Given a named file (soffice.bin, or the soffice wrapper / a link to it), the binary
 // to start. Empty when the name leads to no executable file.
 QString suiteBinaryFor(const QString& named);

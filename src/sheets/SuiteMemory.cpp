@@ -2,7 +2,9 @@
 
 #include "common/Settings.h"
 #include "common/SettingsTable.h"
+#include "sheets/SuiteFactory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,10 +35,16 @@ int64_t residentBytes(pid_t pid) noexcept {
 }
 
 int64_t suiteMemoryLimitMB() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
     const int64_t machineMB =
-        static_cast<int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE) >> 20;
-    return settings::readPositive(QString::fromLatin1(settings::kSuiteMemoryLimitMB),
-                                  machineMB > 0 ? machineMB / 4 : 2048);
+        pages > 0 && pageSize > 0 ? (static_cast<int64_t>(pages) * pageSize) >> 20 : 8192;
+    // A quarter of the machine for the whole pool; below the floor a suite could not even
+    // start (and would be restarted before every file).
+    const int64_t shared = machineMB / 4 / std::max(suiteCountSetting(), 1);
+    const int64_t defaultMB = std::max(shared, kSuiteMemoryDefaultFloorMB);
+    return settings::readPositive(QString::fromLatin1(settings::kSuiteMemoryLimitMB), defaultMB,
+                                  kSuiteMemoryMinimumMB, std::max(machineMB, defaultMB));
 }
 
 }  // namespace tsl

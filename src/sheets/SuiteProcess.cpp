@@ -1,15 +1,16 @@
 #include "sheets/SuiteProcess.h"
 
+#include "common/FileNames.h"
+#include "common/Utf8Locale.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuiteEnvironment.h"
 #include "sheets/SuiteFileSandbox.h"
 #include "sheets/SuiteNetworkFilter.h"
+#include "sheets/SuitePipe.h"
 #include "sheets/SuiteSignals.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <cerrno>
 #include <csignal>
@@ -69,16 +70,17 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
     kill();
     pipeName_ = pipeName;
     const QString socket = pipeSocketPath(pipeName);
-    QFile::remove(socket);
+    removeOwnSocket(socket);
 
     const QString programFolder = QFileInfo(binary).absolutePath();
     const QString temp = tempFolder(profileDir);
     QDir().mkpath(temp);
     const auto urlOf = [](const QString& folder) {
-        return QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded).toStdString();
+        // From the folder's bytes; "$" (a bootstrap macro) comes out encoded too.
+        return fileUrlOfPath(folder).toStdString();
     };
     std::vector<std::string> args = {
-        QFile::encodeName(binary).toStdString(),
+        encodeFileName(binary).toStdString(),
         "-env:UserInstallation=" + urlOf(profileDir),
         // The installation's shared extension cache would be written by a suite running as
         // root; it may not write there, so it keeps its own.
@@ -95,6 +97,8 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
         args.push_back(more.toStdString());
     }
     std::vector<std::string> env = suiteEnvironment(programFolder, temp);
+    // It turns file URLs into names by its character type: "C" cannot name "ä".
+    useUtf8CharacterType(env);
     std::vector<char*> argv = pointersTo(args);
     std::vector<char*> envp = pointersTo(env);
     const std::string path = args.front();
@@ -188,8 +192,22 @@ void SuiteProcess::kill() noexcept {
     }
     pid_ = 0;
     try {
-        QFile::remove(pipeSocketPath(pipeName_));
+        removeOwnSocket(pipeSocketPath(pipeName_));
+        for (const QString& file : std::as_const(adopted_)) {
+            removeOwnSocket(file);
+            forgetLeftoverFile(file);
+        }
+        adopted_.clear();
     } catch (...) {
+    }
+}
+
+void SuiteProcess::adoptSocketFiles(const QStringList& files) {
+    const QString pipe = pipeSocketPath(pipeName_);
+    for (const QString& file : files) {
+        if (file != pipe && !adopted_.contains(file) && registerLeftoverFile(file)) {
+            adopted_ << file;
+        }
     }
 }
 

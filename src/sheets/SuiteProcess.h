@@ -32,8 +32,12 @@ public:
     // The exit status once the process ended (-1 while running, 128+n on signal n).
     int exitCode() const { return exitCode_; }
 
-    // Kills the whole process group and reaps it; removes the pipe's socket file.
+    // Kills the whole process group and reaps it; removes the pipe's socket file and the
+    // adopted ones.
     void kill() noexcept;
+    // Socket files the suite made itself (its single-instance pipe): removed with it, also
+    // when we are ended by a signal.
+    void adoptSocketFiles(const QStringList& files);
 
     // Sends SIGKILL to the process group unless its leader was already reaped (safe from
     // another thread).
@@ -50,6 +54,7 @@ private:
     pid_t pid_ = 0;
     int exitCode_ = -1;
     QString pipeName_;
+    QStringList adopted_;
 };
 
 }  // namespace tsl

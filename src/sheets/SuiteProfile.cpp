@@ -1,5 +1,6 @@
 #include "sheets/SuiteProfile.h"
 
+#include "common/FileNames.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuiteSignals.h"
 
@@ -35,7 +36,7 @@ void makeFolder(const QString& folder) {
     for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const QString parent = built.isEmpty() ? QStringLiteral("/") : built;
         built += QLatin1Char('/') + part;
-        if (::mkdir(QFile::encodeName(built).constData(), 0700) == 0) {
+        if (::mkdir(encodeFileName(built).constData(), 0700) == 0) {
             continue;
         }
         const int error = errno;
@@ -79,6 +80,22 @@ SuiteProfile::SuiteProfile() {
         }
     }
     throw SuiteError(QStringLiteral("No free office suite profile in %1").arg(base));
+}
+
+void SuiteProfile::removeStaleLocks() {
+    const QString base = baseFolder();
+    for (int slot = 0; slot < kProfileSlots; ++slot) {
+        const QString path = QStringLiteral("%1/suite-profile-%2.lock").arg(base).arg(slot);
+        if (!QFileInfo::exists(path)) {
+            continue;
+        }
+        // Taken only when its owner is gone (QLockFile checks); unlocking removes it.
+        QLockFile lock(path);
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0)) {
+            lock.unlock();
+        }
+    }
 }
 
 SuiteProfile::~SuiteProfile() {

@@ -27,6 +27,9 @@ public:
     // (graphics self-tests, several seconds). Does nothing when it cannot tell.
     void markVersionSeen(const QString& programFolder);
 
+    // Removes the profile locks that programs ended by a crash or SIGKILL left.
+    static void removeStaleLocks();
+
     // The folder all profiles live in.
     static QString baseFolder();
     // The installed suite's version ("7.4") from its registry, empty when it cannot tell.

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 #include "app/DragDrop.h"
+#include "common/FileNames.h"
 #include "support/TempTree.h"
 
 #include <QDragEnterEvent>
@@ -77,6 +78,27 @@ TEST_F(DragDrop, RemoteAddressesAreRefused) {
     const DropOutcome o = dragAndDrop(f.listView1(), &data);
     EXPECT_FALSE(o.enterAccepted);
     EXPECT_EQ(f.FileCount(), 0);
+}
+
+// A file manager names a file whose name is not UTF-8 by its percent-encoded bytes; the list
+// gets that very file, and so does a folder holding such names.
+TEST_F(DragDrop, NamesThatAreNotUtf8KeepTheirBytes) {
+    Form1& f = loadedForm();
+    TempTree tree;
+    tree.file("alt-\xe9t\xe9.ods");
+    tree.file("\xe4rchiv/x.ods");
+    const QByteArray root = encodeFileName(tree.root());
+    QMimeData data;
+    data.setUrls(
+        {QUrl(QString::fromLatin1("file://" + root.toPercentEncoding("/") + "/alt-%E9t%E9.ods")),
+         QUrl(QString::fromLatin1("file://" + root.toPercentEncoding("/") + "/%E4rchiv"))});
+    const DropOutcome o = dragAndDrop(f.listView1(), &data);
+    EXPECT_TRUE(o.dropAccepted);
+    QList<QByteArray> got;
+    for (const QString& text : texts(*f.listView1())) {
+        got << encodeFileName(text);
+    }
+    EXPECT_EQ(got, (QList<QByteArray>{root + "/alt-\xe9t\xe9.ods", root + "/\xe4rchiv/x.ods"}));
 }
 
 struct DropCase {

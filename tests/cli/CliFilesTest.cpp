@@ -8,6 +8,7 @@
 
 #include "ToolProcess.h"
 
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -66,6 +67,37 @@ TEST(CliFiles, AddressesInFileOrderAndEachFailingFileReportedOnce) {
         EXPECT_FALSE(line.contains(QStringLiteral("Form1"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral(" at line "))) << line.toStdString();
     }
+}
+
+TEST(CliFiles, SparseFileLargerThanTheMemoryBoundFailsAtOnceWithNothingWritten) {
+    QTemporaryDir dir;
+    const QString huge = dir.filePath(QStringLiteral("huge.ods"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64{6} << 30));  // 6 GB, nothing on disk
+    }
+    const QString profiles =
+        qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Brovantis/Tessaloom");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir config;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    QDir(config.path()).mkpath(QStringLiteral("Brovantis"));
+    {
+        QFile ini(config.filePath(QStringLiteral("Brovantis/Brovantis.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Tessaloom]\nSuiteMemoryLimitMB=1024\n");
+    }
+    const Outcome r = runTool({huge, fixture("small.ods")}, {}, env);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("huge.ods")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("6144 MB, more than LibreOffice may use (1024 MB"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Ann@Example.com")) << r.out.toStdString();
+    // No copy of it stays in any profile.
+    QDirIterator it(profiles, {QStringLiteral("huge.ods")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
 }
 
 TEST(CliFiles, PasswordProtectedWorkbookIsOneFailureAmongGoodOnes) {

@@ -56,4 +56,22 @@ TEST(PositiveSetting, AnythingButAPositiveWholeNumberGivesTheDefault) {
     EXPECT_EQ(tsl::settings::readPositive(key, 4096), 512);
 }
 
+TEST(PositiveSetting, NumbersOutsideTheRangeAreTakenAsItsNearerEnd) {
+    tsl::test::TempSettings settings;
+    const QString key = QStringLiteral("SuiteMemoryLimitMB");
+    const struct {
+        const char* stored;
+        int64_t expected;
+    } cases[] = {
+        {"8796093022208", 65536},               // 2^43: would overflow once made bytes
+        {"99999999999999999999999999", 65536},  // past what a whole number holds
+        {"+12", 256},                           // below the floor
+        {"1000", 1000},
+    };
+    for (const auto& c : cases) {
+        tsl::settings::write(key, QString::fromLatin1(c.stored));
+        EXPECT_EQ(tsl::settings::readPositive(key, 4096, 256, 65536), c.expected) << c.stored;
+    }
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include "common/FileNames.h"
 #include "filelist/AddFolder.h"
 #include "filelist/FileAttributes.h"
 #include "support/AsNobody.h"
@@ -148,7 +149,6 @@ const WalkCase kCases[] = {
          t.file("ok/fine.ods");
          t.file("what?/q.ods");
          t.file("ctl\x01name/c.ods");
-         t.file("bad\xff\xfe/b.ods");
          t.file("Ünïcødé 样本/u.ods");
      },
      "*.ods",
@@ -157,6 +157,25 @@ const WalkCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Walk, CollectTable, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Names are bytes: a file or folder whose name is not UTF-8 is walked and listed like any
+// other, and its path gives back exactly those bytes.
+TEST(FolderWalk, NamesThatAreNotUtf8AreWalkedAndKeepTheirBytes) {
+    TempTree tree;
+    tree.file("alt-\xe9t\xe9.ods");
+    tree.file("bad\xff\xfe/b.ods");
+    tree.file("\xe4rchiv/sub/\xc0\xaf.ods");
+    QList<QByteArray> got;
+    for (const QString& path : tsl::CollectFolderFiles(tree.root(), "*.ods")) {
+        got << tsl::encodeFileName(path);
+    }
+    const QByteArray root = tsl::encodeFileName(tree.root());
+    const QList<QByteArray> expected{root + "/alt-\xe9t\xe9.ods", root + "/bad\xff\xfe/b.ods",
+                                     root + "/\xe4rchiv/sub/\xc0\xaf.ods"};
+    EXPECT_EQ(QSet<QByteArray>(got.cbegin(), got.cend()),
+              QSet<QByteArray>(expected.cbegin(), expected.cend()));
+    EXPECT_EQ(got.size(), 3);
+}
 
 // A link reached first is what carries the files of the folder it leads to.
 TEST(FolderWalk, LinkedFolderFromOutsideIsListedOnceUnderItsFirstName) {

@@ -104,7 +104,8 @@ TEST_F(Interaction, OtherQuestionsAreLeftToTheSuitesDefaultsAndNothingIsKept) {
     EXPECT_FALSE(request->abort->chosen);
     EXPECT_FALSE(request->approve->chosen);
     EXPECT_TRUE(handler_->partialReadDescription().isEmpty());
-    EXPECT_EQ(text(handler_->loadFailureDescription(OUString())), "The file could not be loaded.");
+    EXPECT_EQ(text(handler_->loadFailureDescription(OUString())),
+              "The file is damaged or is not a spreadsheet that LibreOffice can read.");
 }
 
 TEST_F(Interaction, EachFileStartsWithNothingSaid) {

@@ -1,5 +1,6 @@
 // A workbook is handed to the suite as a copy in its profile, under the same name, and the
 // copy goes with the object that made it.
+#include "common/FileNames.h"
 #include "sheets/StagedFile.h"
 #include "sheets/SuiteError.h"
 
@@ -9,6 +10,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +91,92 @@ TEST(StagedFile, ClearRemovesWhatACrashLeft) {
     f.close();
     tsl::StagedFile::clear(staging);
     EXPECT_FALSE(QFile::exists(f.fileName()));
+}
+
+// A file of size bytes that holds nothing on disk but its last byte.
+bool makeSparse(const QString& path, off_t size) {
+    const int fd =
+        ::open(tsl::encodeFileName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool ok = fd >= 0 && ::pwrite(fd, "x", 1, size - 1) == 1;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
+}
+
+int64_t bytesOnDisk(const QString& path) {
+    struct stat st {};
+    return ::stat(tsl::encodeFileName(path).constData(), &st) == 0 ? int64_t{st.st_blocks} * 512
+                                                                   : -1;
+}
+
+// Everything below the staging folder, by name.
+QStringList stagedFiles(const QString& staging) {
+    QStringList found;
+    for (int slot = 0; slot < 4; ++slot) {
+        found << QDir(staging + QStringLiteral("/%1").arg(slot)).entryList(QDir::Files);
+    }
+    return found;
+}
+
+TEST(StagedFile, FileLargerThanTheMemoryBoundFailsBeforeAnythingIsWritten) {
+    const Folders folders(QStringLiteral("huge.ods"));
+    ASSERT_TRUE(makeSparse(folders.original, off_t{6} << 30));  // 6 GB, nothing on disk
+    tsl::StagingBounds bounds;
+    bounds.maxBytes = int64_t{1} << 30;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        tsl::StagedFile staged(folders.original, folders.staging, bounds);
+        FAIL() << "staged a file larger than the bound";
+    } catch (const tsl::SuiteError& e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("SuiteMemoryLimitMB")))
+            << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(stagedFiles(folders.staging).isEmpty());
+}
+
+TEST(StagedFile, SparseFileStaysSparse) {
+    const Folders folders(QStringLiteral("holes.ods"));
+    constexpr off_t kSize = off_t{256} << 20;
+    ASSERT_TRUE(makeSparse(folders.original, kSize));
+    const tsl::StagedFile staged(folders.original, folders.staging);
+    EXPECT_EQ(QFileInfo(staged.path()).size(), kSize);
+    EXPECT_LT(bytesOnDisk(staged.path()), int64_t{16} << 20);
+    QFile copy(staged.path());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(copy.seek(kSize - 2));
+    EXPECT_EQ(copy.read(2), QByteArray("\0x", 2));
+}
+
+TEST(StagedFile, CopyPastTheDeadlineIsGivenUpAndRemoved) {
+    const Folders folders(QStringLiteral("slow.ods"), QByteArray(1 << 20, 'a'));
+    ASSERT_FALSE(folders.original.isEmpty());
+    tsl::StagingBounds bounds;
+    bounds.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    try {
+        tsl::StagedFile staged(folders.original, folders.staging, bounds);
+        FAIL() << "copied past the deadline";
+    } catch (const tsl::SuiteError& e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("longer than")))
+            << e.what();
+    }
+    EXPECT_TRUE(stagedFiles(folders.staging).isEmpty());
+}
+
+TEST(StagedFile, NameThatIsNotUtf8IsCopiedUnderAUtf8Name) {
+    const Folders folders(QStringLiteral("unused"));
+    // Made by its bytes: Qt's own file classes would write the name as UTF-8.
+    const QString original = folders.source.filePath(tsl::decodeFileName("alt-\xe9t\xe9.ods"));
+    const int fd = ::open(tsl::encodeFileName(original).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "ann@example.com\n", 16), 16);
+    ::close(fd);
+    const tsl::StagedFile staged(original, folders.staging);
+    const QByteArray name = tsl::encodeFileName(QFileInfo(staged.path()).fileName());
+    EXPECT_EQ(QString::fromUtf8(name).toUtf8(), name);  // valid UTF-8
+    EXPECT_TRUE(name.startsWith("alt-") && name.endsWith(".ods")) << name.toStdString();
+    EXPECT_EQ(contents(staged.path()), QByteArray("ann@example.com\n"));
 }
 
 }  // namespace

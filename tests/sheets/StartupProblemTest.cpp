@@ -83,6 +83,55 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+struct BrokenSuiteCase {
+    const char* name;
+    const char* script;  // what the fake soffice.bin does; nullptr: name /bin/true itself
+    const char* says;
+};
+
+class BrokenSuite : public ::testing::TestWithParam<BrokenSuiteCase> {};
+
+// A suite that is there but does not start is named, with what happened to it.
+TEST_P(BrokenSuite, SaysWhatHappenedInsteadOfNotInstalled) {
+    tsl::test::TempSettings settings;
+    tsl::settings::write(QStringLiteral("StartTimeoutSeconds"), QStringLiteral("1"));
+    QTemporaryDir dir;
+    QString named = QStringLiteral("/bin/true");
+    if (GetParam().script) {
+        named = dir.filePath(QStringLiteral("soffice.bin"));
+        QFile script(named);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray("#!/bin/sh\n") + GetParam().script + "\n");
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        // Our side of the connection uses the rest of the real suite's program folder.
+        const QDir real(QStringLiteral(TESSALOOM_SUITE_PROGRAM_DIR));
+        for (const QString& entry : real.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            if (entry != QLatin1String("soffice.bin")) {
+                ASSERT_TRUE(QFile::link(real.filePath(entry), dir.filePath(entry)));
+            }
+        }
+    }
+    ::setenv("TESSALOOM_SOFFICE", QFile::encodeName(named).constData(), 1);
+    auto suite = tsl::createOfficeSuite();
+    const QString problem = tsl::officeSuiteStartupProblem(*suite);
+    ::unsetenv("TESSALOOM_SOFFICE");
+    EXPECT_FALSE(problem.contains(QStringLiteral("not installed"))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(named)) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QString::fromUtf8(GetParam().says))) << problem.toStdString();
+    suite.reset();
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Suites, BrokenSuite,
+    ::testing::Values(BrokenSuiteCase{"NotASuite", nullptr, "is not LibreOffice"},
+                      BrokenSuiteCase{"EndsAtOnce", "exit 3", "exit status 3"},
+                      BrokenSuiteCase{"Crashes", "kill -SEGV $$", "signal 11 (SIGSEGV)"},
+                      BrokenSuiteCase{"NeverAnswers", "exec /bin/sleep 60",
+                                      "no answer within 1 seconds"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 TEST(StartupProblem, MissingSuiteIsStillReportedAsMissing) {
     tsl::test::TempSettings settings;
     ::setenv("TESSALOOM_SOFFICE", "/nonexistent/soffice.bin", 1);

@@ -37,6 +37,11 @@ OUString codeText(sal_uInt32 code) {
     return "0x" + OUString::number(static_cast<sal_Int64>(code & ~kWarningBit), 16);
 }
 
+// Also built into our reader inside the suite, which has no Qt: the same text as
+// damagedFileText().
+constexpr char kDamaged[] =
+    "The file is damaged or is not a spreadsheet that LibreOffice can read.";
+
 OUString codesText(const std::vector<sal_uInt32>& codes) {
     ::rtl::OUStringBuffer text;
     for (sal_uInt32 code : codes) {
@@ -116,9 +121,9 @@ OUString ReadingInteraction::loadFailureDescription(const OUString& failure) con
         return "The file is protected by a password.";
     }
     if (!errors_.empty()) {
-        return "The file could not be loaded (the office suite's code " + codesText(errors_) + ").";
+        return OUString(kDamaged) + " (LibreOffice's code " + codesText(errors_) + ")";
     }
-    return failure.isEmpty() ? OUString("The file could not be loaded.") : failure;
+    return failure.isEmpty() ? OUString(kDamaged) : failure;
 }
 
 }  // namespace tsl::uno

@@ -1,5 +1,6 @@
 #include "sheets/uno/UnoObjects.h"
 
+#include "common/FileNames.h"
 #include "sheets/FileKind.h"
 #include "sheets/StagedFile.h"
 #include "sheets/uno/DisplayedText.h"
@@ -9,8 +10,6 @@
 #include "sheets/uno/SheetBlocks.h"
 
 #include <rtl/ref.hxx>
-
-#include <QFileInfo>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -29,7 +28,6 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
-#include <osl/file.hxx>
 
 #include <limits>
 
@@ -280,20 +278,20 @@ SuiteInput suiteInputFor(const Session& session, const QString& path) {
     refuseUnreadableFile(path);
     SuiteInput input;
     if (!session.stagingFolder().isEmpty()) {
-        input.staged = std::make_shared<StagedFile>(path, session.stagingFolder());
+        // The copy is part of the file's work: within its time and memory bounds.
+        const Session::Limits& limits = session.limits();
+        StagingBounds bounds;
+        bounds.maxBytes = limits.memoryLimitMB << 20;
+        bounds.deadline = std::chrono::steady_clock::now() + limits.callBound;
+        input.staged = std::make_shared<StagedFile>(path, session.stagingFolder(), bounds);
     }
     input.url = toOUString(fileUrlOf(input.staged ? input.staged->path() : path));
     return input;
 }
 
 QString fileUrlOf(const QString& path) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    OUString url;
-    if (osl::FileBase::getFileURLFromSystemPath(toOUString(absolute), url) !=
-        osl::FileBase::E_None) {
-        throw SuiteError(QStringLiteral("Not a usable file path: %1").arg(path));
-    }
-    return toQString(url);
+    // From the name's bytes, not through the locale's codec (under "C" it cannot encode "ä").
+    return fileUrlOfPath(path);
 }
 
 }  // namespace tsl::uno

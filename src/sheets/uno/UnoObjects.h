@@ -24,7 +24,7 @@ struct SuiteInput {
 };
 SuiteInput suiteInputFor(const Session& session, const QString& path);
 
-// The file URL of a local path as the suite's own conversion makes it (percent-encoded).
+// The file URL of a local path, made from its bytes (percent-encoded).
 QString fileUrlOf(const QString& path);
 
 }  // namespace tsl::uno

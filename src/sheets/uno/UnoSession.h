@@ -49,6 +49,7 @@ public:
         return serviceManager_;
     }
     const QString& stagingFolder() const { return limits_.stagingFolder; }
+    const Limits& limits() const { return limits_; }
     // Type detection and model loading over this connection, made on first use.
     ModelLoader& loader() {
         if (!loader_) {

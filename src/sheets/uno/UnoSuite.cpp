@@ -6,6 +6,7 @@
 #include "sheets/StagedFile.h"
 #include "sheets/SuiteLocator.h"
 #include "sheets/SuiteMemory.h"
+#include "sheets/SuitePipe.h"
 #include "sheets/SuiteSpawner.h"
 #include "sheets/uno/InSuiteReader.h"
 #include "sheets/uno/SuiteComponent.h"
@@ -13,6 +14,7 @@
 #include "sheets/uno/UnoObjects.h"
 #include "sheets/uno/UnoSession.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
@@ -20,7 +22,10 @@
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -34,13 +39,35 @@ using css::uno::UNO_QUERY;
 namespace {
 
 constexpr int kExitRestartAfterProfileCreated = 81;
-constexpr std::chrono::milliseconds kPollInterval(2);
-constexpr int kPollsPerBlindTry = 10;
+constexpr std::chrono::milliseconds kFirstPause(2);
+constexpr std::chrono::milliseconds kLongestPause(25);
+// Suites started again because their pipe was not theirs, before giving up.
+constexpr int kMostForeignPipes = 3;
 // How often the suite's memory is looked at while it works for us.
 constexpr std::chrono::milliseconds kMemoryProbePeriod(100);
 
-// Numbers the pipes of all our suites: suites of a pool must never share one.
-std::atomic<int> starts = 0;
+QString programName() {
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("tessaloom") : name;
+}
+
+// What happened to a suite that is installed but did not come up, and which one it was.
+QString notAnswering(const QString& binary, const QString& what) {
+    return QStringLiteral("LibreOffice (%1) did not start: %2").arg(binary, what);
+}
+
+QString endedAtStart(const QString& binary, int code) {
+    if (code > 128) {
+        const char* name = sigabbrev_np(code - 128);
+        return notAnswering(
+            binary,
+            QStringLiteral("it was ended by signal %1%2 at start-up")
+                .arg(code - 128)
+                .arg(name ? QStringLiteral(" (SIG%1)").arg(QLatin1String(name)) : QString()));
+    }
+    return notAnswering(binary,
+                        QStringLiteral("it ended at start-up with exit status %1").arg(code));
+}
 
 QString stagingFolderOf(const SuiteProfile& profile) {
     return QFileInfo(profile.folder()).absoluteFilePath() + QStringLiteral("/stage");
@@ -89,8 +116,9 @@ void UnoSuite::startForNextFile() {
     // A fresh suite between files once it has grown (see grownTooMuch); the count is only a
     // backstop: small files leave its memory, handles and threads flat for thousands of files,
     // and each start costs as much as thirty small files.
-    const int64_t restartAfter = settings::readPositive(
-        QString::fromLatin1(settings::kRestartAfterFiles), settings::kRestartAfterFilesDefault);
+    const int64_t restartAfter =
+        settings::readPositive(QString::fromLatin1(settings::kRestartAfterFiles),
+                               settings::kRestartAfterFilesDefault, 1, 1000000);
     if (!usable() || filesSinceStart_ >= restartAfter || grownTooMuch()) {
         start();
     }
@@ -139,9 +167,23 @@ void UnoSuite::start() {
     shutdown();
     const QString binary = locateSuiteBinary();
     if (binary.isEmpty()) {
-        throw SuiteError(QStringLiteral("The office suite (soffice.bin) was not found."));
+        QString namedIn;
+        const QString named = namedSuite(&namedIn);
+        if (!named.isEmpty() && QFileInfo::exists(named)) {
+            // Something is there, but not a suite we can start: say what, not "not installed".
+            throw SuiteError(QStringLiteral("%1 (%2) is not LibreOffice: neither it nor the "
+                                            "folder it is in holds soffice.bin.")
+                                 .arg(named, namedIn));
+        }
+        throw SuiteNotFoundError(QStringLiteral("LibreOffice (soffice.bin) was not found."));
     }
     const QString programFolder = QFileInfo(binary).absolutePath();
+    // What runs of ours ended by a crash or SIGKILL left: once per program.
+    static std::once_flag swept;
+    std::call_once(swept, [] {
+        removeStaleSuiteSockets();
+        SuiteProfile::removeStaleLocks();
+    });
     if (!profile_) {
         profile_ = std::make_unique<SuiteProfile>();
     }
@@ -169,9 +211,12 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                               settings::kLoadTimeoutDefault),
         suiteMemoryLimitMB(), stagingFolderOf(*profile_)};
 
-    // A fresh profile makes the first start end with 81 at once: start it once more.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const QString pipe = QStringLiteral("tessaloom-pipe-%1-%2").arg(::getpid()).arg(++starts);
+    // A fresh profile makes the first start end with 81 at once: start it once more. A pipe
+    // answered by anyone but our suite is never used: the suite starts again under a new name.
+    int foreignPipes = 0;
+    QString foreignReason;
+    for (int attempt = 0; attempt < 3 + foreignPipes; ++attempt) {
+        const QString pipe = newSuitePipeName();
         profile_->markVersionSeen(programFolder);
         const QStringList more = reading_ == Reading::InSuite
                                      ? readerRegistrationArguments(programFolder)
@@ -200,11 +245,23 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
         const auto deadline = std::chrono::steady_clock::now() + bound;
         const QString socket = SuiteProcess::pipeSocketPath(pipe);
         bool exitedForRestart = false;
-        for (int round = 0;; ++round) {
-            // Polled finely, since every start waits here; a connection is tried only once
-            // the pipe's socket is there (and now and then regardless, should it live elsewhere).
-            const bool tryNow = round % kPollsPerBlindTry == 0 || QFileInfo::exists(socket);
-            if (tryNow) {
+        bool foreign = false;
+        auto pause = kFirstPause;
+        for (;;) {
+            // Connected to only once the socket is there, ours, and answered by our suite.
+            const PipeCheck check = checkSuitePipe(socket, process_.pid());
+            if (check.state == PipeState::Foreign) {
+                foreign = true;
+                foreignReason = check.reason;
+                qWarning().noquote()
+                    << QStringLiteral(
+                           "%1: the office suite's pipe was not used and the suite is "
+                           "started again: %2")
+                           .arg(programName(), check.reason);
+                process_.kill();
+                break;
+            }
+            if (check.state == PipeState::Ours) {
                 try {
                     Reference<css::bridge::XUnoUrlResolver> resolver =
                         css::bridge::UnoUrlResolver::create(local);
@@ -216,6 +273,7 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                     if (remote.is() && !expired) {
                         session_ = std::make_shared<Session>(remote, remote->getServiceManager(),
                                                              process_.pid(), watchdog_, limits);
+                        process_.adoptSocketFiles(socketFilesBoundBy(process_.pid()));
                         return;
                     }
                 } catch (const css::connection::NoConnectException&) {
@@ -225,8 +283,9 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                     if (!process_.alive()) {
                         // Handled below like any early end.
                     } else if (std::chrono::steady_clock::now() >= deadline) {
+                        const QString text = toQString(e.Message);
                         process_.kill();
-                        throw SuiteError(toQString(e.Message));
+                        throw SuiteError(notAnswering(binary, text));
                     }
                 }
             }
@@ -239,25 +298,34 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                 }
                 if (code == SuiteProcess::kExitNotConfined) {
                     throw SuiteError(
-                        QStringLiteral("The office suite was not started: its network filter "
-                                       "or file rules could not be applied."));
+                        QStringLiteral("LibreOffice (%1) was not started: its network filter "
+                                       "or file rules could not be applied.")
+                            .arg(binary));
                 }
-                throw SuiteError(
-                    QStringLiteral("The office suite ended at start-up (status %1).").arg(code));
+                throw SuiteError(endedAtStart(binary, code));
             }
             if (std::chrono::steady_clock::now() >= deadline) {
                 process_.kill();
-                throw SuiteError(
-                    QStringLiteral("The office suite did not answer within %1 seconds.")
-                        .arg(bound.count() / 1000.0));
+                throw SuiteError(notAnswering(
+                    binary, QStringLiteral("no answer within %1 seconds (StartTimeoutSeconds)")
+                                .arg(bound.count() / 1000.0)));
             }
-            std::this_thread::sleep_for(kPollInterval);
+            // Bounded polling: quick while the suite usually comes up, then backing off.
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, kLongestPause);
+        }
+        if (foreign && foreignPipes < kMostForeignPipes) {
+            ++foreignPipes;
+            continue;
+        }
+        if (foreign) {
+            throw SuiteError(notAnswering(binary, foreignReason));
         }
         if (!exitedForRestart) {
             break;
         }
     }
-    throw SuiteError(QStringLiteral("The office suite could not be started."));
+    throw SuiteError(notAnswering(binary, QStringLiteral("it ended at start-up again and again")));
 }
 
 }  // namespace tsl::uno
