@@ -18,6 +18,7 @@ const QString kStats = QStringLiteral("stats");
 const QString kShard = QStringLiteral("shard");
 const QString kMerge = QStringLiteral("merge");
 const QString kListFiles = QStringLiteral("list-files");
+const QString kDeep = QStringLiteral("deep");
 
 void defineOptions(QCommandLineParser& p) {
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
@@ -37,6 +38,9 @@ void defineOptions(QCommandLineParser& p) {
         {{QStringLiteral("0"), kNull},
          QStringLiteral("Lists (--files-from, --list-files) are separated by NUL bytes instead "
                         "of line feeds.")},
+        {kDeep, QStringLiteral("Also search links (mailto: targets and other link targets), notes, "
+                               "shapes, text boxes, form controls, and the sheets' headers and "
+                               "footers.")},
         {kStats,
          QStringLiteral("Print a summary of each file and a total line on standard error.")},
         {kShard,
@@ -93,6 +97,12 @@ const char* const kMoreHelp =
     "  cell        the cell in A1 notation (columns past Z are AA, AB, ...)\n"
     "  row         row number\n"
     "  column      column number (A is 1)\n"
+    "  where       cell, link, note, shape, header or footer: what held it (--deep);\n"
+    "              cell, row and column are those of the link's or note's cell and of\n"
+    "              the cell a shape is anchored to, empty where there is none\n"
+    "\n"
+    "With --deep, each cell's text is followed by its links and its note, and a sheet's\n"
+    "cells by its shapes, then its header and footer.\n"
     "\n"
     "Folders:\n"
     "  A folder is walked to every depth, as the window's folder scan walks it: folders on\n"
@@ -205,6 +215,7 @@ CliOptions parseArguments(const QStringList& args) {
     }
     o.nullSeparated = p.isSet(kNull);
     o.stats = p.isSet(kStats);
+    o.deep = p.isSet(kDeep);
     if (p.isSet(kShard)) {
         const QStringList shards = p.values(kShard);
         if (shards.size() > 1 || !parseShard(shards.front(), o.shard)) {
@@ -218,7 +229,8 @@ CliOptions parseArguments(const QStringList& args) {
     }
 
     if (p.isSet(kMerge)) {
-        const QString other = firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats});
+        const QString other =
+            firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats, kDeep});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --merge"));
         }
@@ -238,7 +250,7 @@ CliOptions parseArguments(const QStringList& args) {
         if (o.paths.size() > 1 || !o.filesFrom.isEmpty()) {
             return invalid(QStringLiteral("\"-\" cannot be combined with file names"));
         }
-        const QString other = firstSet(p, {kListFiles, kExt, kNull, kShard, kStats});
+        const QString other = firstSet(p, {kListFiles, kExt, kNull, kShard, kStats, kDeep});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with \"-\""));
         }

@@ -33,6 +33,7 @@ struct CliOptions {
     bool nullSeparated = false;  // lists separated by NUL bytes
     QStringList extensions{QStringLiteral("ods")};  // of the files a folder gives
     bool stats = false;
+    bool deep = false;  // links, notes, shapes, headers and footers too
     Shard shard;
     QString error;  // Mode::Invalid: what is wrong
 
