@@ -90,14 +90,16 @@ Sequence<Any> FileReader::read(const OUString& url, sal_Int64 chunkBytes, bool d
 
 bool FileReader::open() {
     step_ = 122;
-    filter_ = loader_.detectFilter(url_, handler());
+    const uno::ModelLoader::Import import =
+        loader_.importFor(url_, loader_.detectFilter(url_, handler()));
+    filter_ = import.filter;
     if (filter_.isEmpty()) {
         throw css::uno::RuntimeException(OUString());  // described by what the suite said
     }
     if (!loader_.makesSpreadsheet(filter_)) {
         return false;
     }
-    model_ = loader_.load(url_, filter_, handler());
+    model_ = loader_.load(url_, filter_, handler(), import.options);
     step_ = 124;
     Reference<css::sheet::XSpreadsheetDocument> document(model_, UNO_QUERY);
     if (!document.is()) {

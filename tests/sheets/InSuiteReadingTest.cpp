@@ -312,5 +312,53 @@ TEST(InSuiteReading, WithoutOurReaderFilesAreReadFromHere) {
     EXPECT_EQ(outcome.record.sheetNames, (QStringList{"Area", "Sparse", "Mixed"}));
 }
 
+// Files the suite makes a sheet of only with its own spreadsheet import: by extension, with
+// the separator and character set their content shows. The others fail as before.
+struct KindCase {
+    const char* file;
+    std::vector<Cell> cells;
+    int failedLine = 0;  // 0: read
+};
+
+class ImportedKinds : public BothWays, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(ImportedKinds, AreReadWithTheSuitesOwnImport) {
+    const QString path = qEnvironmentVariable("TESSALOOM_TEST_DATA") + "/kinds/" +
+                         QString::fromUtf8(GetParam().file);
+    if (GetParam().failedLine != 0) {
+        // Left to the other way by our reader, which fails as before.
+        for (Reading reading : {Reading::InSuite, Reading::FromHere}) {
+            const Outcome outcome = readWith(suite(reading), path);
+            EXPECT_EQ(outcome.failedLine, GetParam().failedLine) << ways(reading).toStdString();
+            EXPECT_EQ(outcome.failure, "The file is not a spreadsheet.");
+        }
+        return;
+    }
+    const auto [in, here] = readBoth(path);
+    EXPECT_FALSE(in.failedLine) << in.failure.toStdString();
+    EXPECT_EQ(in.record.cells, GetParam().cells);
+    expectSame(in, here);
+}
+
+const KindCase kKinds[] = {
+    {"people.tsv", {{0, 1, 1, "bob@example.com"}}},
+    {"semicolons.csv", {{0, 1, 1, "ann@example.com"}}},
+    {"bom-utf8.csv", {{0, 1, 1, QString::fromUtf8("Jos\u00e9 <jose@example.com>")}}},
+    {"latin1.csv", {{0, 1, 1, QString::fromUtf8("Ren\u00e9 <rene@example.com>")}}},
+    {"table.txt", {{0, 1, 2, "zed@example.com"}}},
+    {"quoted.prn", {{0, 1, 1, "jo@example.com"}}},
+    {"page.html", {{0, 2, 1, "eve@example.com"}}},
+    {"people.dbf", {{0, 1, 1, "dan@example.com"}, {0, 2, 1, "fay@example.com"}}},
+    {"notes.txt", {}, 124},
+};
+
+INSTANTIATE_TEST_SUITE_P(Import, ImportedKinds, ::testing::ValuesIn(kKinds),
+                         [](const auto& testInfo) {
+                             return QString::fromUtf8(testInfo.param.file)
+                                 .replace(QLatin1Char('.'), QLatin1Char('_'))
+                                 .replace(QLatin1Char('-'), QLatin1Char('_'))
+                                 .toStdString();
+                         });
+
 }  // namespace
 #endif

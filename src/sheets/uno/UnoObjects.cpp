@@ -221,8 +221,12 @@ public:
         const Reference<css::task::XInteractionHandler> handler(from.interaction.get());
         ModelLoader& loader = session_->loader();
         bool spreadsheet = false;
+        OUString options;
         session_->call([&] {
-            from.filter = loader.detectFilter(from.url, handler);
+            const ModelLoader::Import import =
+                loader.importFor(from.url, loader.detectFilter(from.url, handler));
+            from.filter = import.filter;
+            options = import.options;
             spreadsheet = loader.makesSpreadsheet(from.filter);
         });
         if (from.filter.isEmpty()) {
@@ -234,7 +238,8 @@ public:
         }
         Reference<css::lang::XComponent> doc;
         try {
-            doc = session_->call([&] { return loader.load(from.url, from.filter, handler); });
+            doc = session_->call(
+                [&] { return loader.load(from.url, from.filter, handler, options); });
         } catch (const SuiteError& e) {
             if (session_->dead()) {
                 throw;
