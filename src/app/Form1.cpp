@@ -4,6 +4,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/ClipboardHandler.h"
 #include "app/CursorFile.h"
+#include "app/DeepScanAction.h"
 #include "app/Dialogs.h"
 #include "app/DragDrop.h"
 #include "app/FolderScanHandler.h"
@@ -71,6 +72,8 @@ void Form1::connectHandlers() {
     connect(listView2_, &ReportList::doubleClickedAnywhere, this,
             [this] { RemoveSelectedResult(); });
     connect(listView2_, &ReportList::deletePressed, this, [this] { RemoveSelectedResult(); });
+    listView1_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    listView1_->addAction(makeDeepScanAction(listView1_));
 }
 
 bool Form1::Form_Load() {
@@ -219,6 +222,9 @@ void Form1::PushButton1_Click() {
 
 void Form1::PushButton2_Click() {
     if (!closing_) {
+        if (!run_.IsExtracting()) {
+            run_.setDeepScan(deepScanSetting());
+        }
         run_.start(*this);
     }
 }

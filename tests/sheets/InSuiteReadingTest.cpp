@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -359,6 +360,82 @@ INSTANTIATE_TEST_SUITE_P(Import, ImportedKinds, ::testing::ValuesIn(kKinds),
                                  .replace(QLatin1Char('-'), QLatin1Char('_'))
                                  .toStdString();
                          });
+
+QStringList described(const std::vector<Cell>& cells) {
+    QStringList out;
+    for (const Cell& c : cells) {
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(c.sheet)
+                   .arg(c.row)
+                   .arg(c.column)
+                   .arg(static_cast<int>(c.place))
+                   .arg(c.text);
+    }
+    return out;
+}
+
+// Read deep, both ways give every place in reading order: per cell its text, links and note;
+// after a sheet's cells its shapes, header and footer.
+TEST_F(BothWays, DeepReadingGivesLinksNotesShapesHeadersAndFooters) {
+    using tsl::Place;
+    const std::vector<Cell> expected = {
+        {0, 0, 0, "Plain ann@example.com"},
+        {0, 0, 1, "dev@example.org", Place::Link},
+        {0, 0, 2, "ask jane@example.net", Place::Note},
+        {0, 1, 0, "https://example.com/form?contact=web@example.com", Place::Link},
+        {0, 1, 1, "cell.two@example.com mail"},
+        {0, 1, 1, "link.two@example.com", Place::Link},
+        {0, 1, 1, "second note.two@example.com", Place::Note},
+        // The suite gives no target for a formula's link it has not worked out: its formula.
+        {0, 2, 0, "=HYPERLINK(\"mailto:formula@example.com\";\"Write\")", Place::Link},
+        {0, -1, -1, "Page box page.box@example.com", Place::Shape},
+        {0, 3, 3, "Box box@example.com", Place::Shape},
+        {0, -1, -1, "Prepared by head@example.com", Place::Header},
+        {0, -1, -1, "right.head@example.com", Place::Header},
+        {0, -1, -1, "left.head@example.com", Place::Header},
+        {0, -1, -1, "Footer foot@example.com", Place::Footer},
+        {1, 0, 0, "second@example.com"},
+        {1, 0, 0, "again ann@example.com", Place::Note},
+        {1, -1, -1, "Prepared by head@example.com", Place::Header},
+        {1, -1, -1, "right.head@example.com", Place::Header},
+        {1, -1, -1, "left.head@example.com", Place::Header},
+        {1, -1, -1, "Footer foot@example.com", Place::Footer},
+    };
+    for (Reading reading : {Reading::InSuite, Reading::FromHere}) {
+        for (const char* file : {"deep.ods", "deep.xlsx"}) {
+            Outcome outcome;
+            outcome.record.deep = true;
+            try {
+                suite(reading).readFile(fixture(QString::fromUtf8(file)), outcome.record);
+            } catch (const tsl::ReadFailure& e) {
+                ADD_FAILURE() << e.what();
+            }
+            std::vector<Cell> got;
+            for (const Cell& c : outcome.record.cells) {
+                // A text just like the one before gives nothing new (our reader leaves it out),
+                // nor does a note shown on its sheet as a caption shape too (xlsx).
+                const bool repeated = !got.empty() && got.back().text == c.text;
+                const bool caption =
+                    c.place == Place::Shape &&
+                    std::any_of(got.begin(), got.end(), [&](const Cell& n) {
+                        return n.place == Place::Note && n.text == c.text && n.row == c.row;
+                    });
+                if (!repeated && !caption) {
+                    got.push_back(c);
+                }
+            }
+            EXPECT_EQ(described(got).join(QLatin1Char(10)).toStdString(),
+                      described(expected).join(QLatin1Char(10)).toStdString())
+                << file << " " << ways(reading).toStdString();
+        }
+        // Without asking, the cell texts alone.
+        Outcome plain = readWith(suite(reading), fixture("deep.ods"));
+        for (const Cell& c : plain.record.cells) {
+            EXPECT_EQ(c.place, Place::Cell) << c.text.toStdString();
+        }
+        EXPECT_EQ(plain.record.cells.size(), 3u);
+    }
+}
 
 }  // namespace
 #endif

@@ -3,6 +3,7 @@
 #include "sheets/OfficeSuite.h"
 #include "sheets/uno/ReaderProtocol.h"
 #include "sheets/uno/UnoObjects.h"
+#include "sheets/uno/WirePlace.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 
@@ -31,23 +32,6 @@ T item(const Sequence<Any>& items, sal_Int32 index) {
     return value;
 }
 
-Place placeOf(sal_Int32 wire) {
-    switch (wire) {
-        case reader::kInLink:
-            return Place::Link;
-        case reader::kInNote:
-            return Place::Note;
-        case reader::kInShape:
-            return Place::Shape;
-        case reader::kInHeader:
-            return Place::Header;
-        case reader::kInFooter:
-            return Place::Footer;
-        default:
-            return Place::Cell;
-    }
-}
-
 // Hands over one answer's records, in order.
 void handOver(const Sequence<Any>& records, ReadSink& sink) {
     std::vector<CellText> cells;
@@ -70,7 +54,7 @@ void handOver(const Sequence<Any>& records, ReadSink& sink) {
             for (sal_Int32 k = 0; k < n; ++k) {
                 cells.push_back(CellText{rows[k], columns[k], toQString(texts[k])});
                 if (k < places.getLength()) {
-                    cells.back().place = placeOf(places[k]);
+                    cells.back().place = placeFromWire(places[k]);
                 }
             }
             sink.cellsRead(cells, count);
