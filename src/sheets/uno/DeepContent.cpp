@@ -291,7 +291,19 @@ std::vector<DeepText> cellExtrasOf(const Reference<css::sheet::XSpreadsheet>& sh
 std::vector<DeepText> sheetExtrasOf(const Reference<css::sheet::XSpreadsheet>& sheet,
                                     const Reference<css::uno::XInterface>& document) {
     std::vector<DeepText> out;
-    tolerantly([&] { addShapes(sheet, out); });
+    // Asking a sheet for its draw page makes one, and the drawing layer with it, in a
+    // document that has none: costly, and never needed there.
+    bool drawings = true;
+    tolerantly([&] {
+        const Reference<css::beans::XPropertySet> properties(document, UNO_QUERY);
+        if (properties.is() &&
+            properties->getPropertySetInfo()->hasPropertyByName(OUString("HasDrawPages"))) {
+            properties->getPropertyValue(OUString("HasDrawPages")) >>= drawings;
+        }
+    });
+    if (drawings) {
+        tolerantly([&] { addShapes(sheet, out); });
+    }
     tolerantly([&] { addHeaderAndFooter(sheet, document, out); });
     return out;
 }
