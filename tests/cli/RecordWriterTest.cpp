@@ -60,8 +60,9 @@ TEST(RecordWriter, NothingFoundWritesNothingButTheCsvHeader) {
         const auto writer = tsl::cli::makeRecordWriter(f, captured.output());
         writer->begin();
         writer->end();
-        EXPECT_EQ(captured.text(),
-                  f == Format::Csv ? "address,file,path,sheet,sheet_name,cell,row,column,where\r\n" : "");
+        EXPECT_EQ(
+            captured.text(),
+            f == Format::Csv ? "address,file,path,sheet,sheet_name,cell,row,column,where\r\n" : "");
     }
 }
 
