@@ -92,7 +92,29 @@ if(_sdk_ok)
         com.sun.star.sheet.XSheetCellRanges
         com.sun.star.sheet.XUniqueCellFormatRangesSupplier
         com.sun.star.util.XNumberFormats
-        com.sun.star.util.XNumberFormatsSupplier)
+        com.sun.star.util.XNumberFormatsSupplier
+        # Links, notes, shapes, headers and footers.
+        com.sun.star.awt.XControlModel
+        com.sun.star.beans.XPropertySetInfo
+        com.sun.star.container.XEnumeration
+        com.sun.star.container.XEnumerationAccess
+        com.sun.star.drawing.XControlShape
+        com.sun.star.drawing.XDrawPageSupplier
+        com.sun.star.drawing.XShape
+        com.sun.star.drawing.XShapeDescriptor
+        com.sun.star.drawing.XShapes
+        com.sun.star.sheet.CellFlags
+        com.sun.star.sheet.XCellAddressable
+        com.sun.star.sheet.XCellRangeFormula
+        com.sun.star.sheet.XCellRangesQuery
+        com.sun.star.sheet.XHeaderFooterContent
+        com.sun.star.sheet.XSheetAnnotation
+        com.sun.star.sheet.XSheetAnnotations
+        com.sun.star.sheet.XSheetAnnotationsSupplier
+        com.sun.star.style.XStyleFamiliesSupplier
+        com.sun.star.table.CellAddress
+        com.sun.star.text.XTextFieldsSupplier
+        com.sun.star.text.XTextRange)
 
     set(TESSALOOM_UNO_INCLUDE_DIR ${CMAKE_BINARY_DIR}/uno-include)
     set(_uno_stamp ${TESSALOOM_UNO_INCLUDE_DIR}/types.stamp)

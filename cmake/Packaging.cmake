@@ -28,8 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TESSALOOM_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-calc-nogui | libreoffice-calc")
 # The window is drawn in Arial; Liberation Sans has its metrics. The sample folder is opened
-# with xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2 | fonts-liberation, xdg-utils")
+# with xdg-open. dBase files are read through the suite's database drivers.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-liberation2 | fonts-liberation, xdg-utils, libreoffice-base-drivers")
 
 # Debian's own rules for what is in the package: compressed manual pages, a changelog, lintian
 # overrides (cmake/DebianTree.cmake).

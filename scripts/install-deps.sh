@@ -7,7 +7,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libre2-dev libseccomp-dev
-    libreoffice-calc-nogui libreoffice-dev libreoffice-dev-common
+    libreoffice-calc-nogui libreoffice-base-drivers libreoffice-dev libreoffice-dev-common
     xvfb xauth x11-utils xclip xdotool imagemagick fonts-liberation libx11-dev
     python3 python3-uno strace
     dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db zsh fish

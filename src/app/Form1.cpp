@@ -221,6 +221,9 @@ void Form1::PushButton1_Click() {
 
 void Form1::PushButton2_Click() {
     if (!closing_) {
+        if (!run_.IsExtracting()) {
+            run_.setDeepScan(deepScanSetting());
+        }
         run_.start(*this);
     }
 }

@@ -1,5 +1,6 @@
 #include "app/ListContextMenus.h"
 
+#include "app/DeepScanAction.h"
 #include "app/Dialogs.h"
 #include "app/Form1.h"
 #include "app/ReportList.h"
@@ -129,7 +130,10 @@ QMenu* buildFileListMenu(Form1& form, QWidget* parent) {
     return menu;
 }
 
-void appendFileListEntries(Form1&, QMenu&) {}
+void appendFileListEntries(Form1&, QMenu& menu) {
+    menu.addSeparator();
+    menu.addAction(makeDeepScanAction(&menu));
+}
 
 void wireListMenus(Form1& form) {
     for (ReportList* list : {form.listView1(), form.listView2()}) {

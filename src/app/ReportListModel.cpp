@@ -31,7 +31,7 @@ void ReportListModel::append(const QString& text) {
 }
 
 void ReportListModel::append(const QString& text, const FoundAt& where) {
-    rows_.push_back(Row{text, placeOf(where), where.row, where.column});
+    rows_.push_back(Row{text, placeOf(where), where.row, where.column, where.place});
 }
 
 // Entries come file by file and sheet by sheet: comparing with the last place is enough
@@ -86,7 +86,27 @@ QString ReportListModel::toolTipAt(int row) const {
     }
     const Place& p = places_[static_cast<size_t>(r.place)];
     return r.text + QStringLiteral("\nFile: ") + p.path + QStringLiteral("\nSheet: ") + p.sheet +
-           QStringLiteral("\nCell: ") + cellName(r.cellRow, r.cellColumn);
+           QLatin1Char('\n') + whereText(r);
+}
+
+QString ReportListModel::whereText(const Row& r) {
+    const QString cell =
+        r.cellRow >= 0 && r.cellColumn >= 0 ? cellName(r.cellRow, r.cellColumn) : QString();
+    switch (r.found) {
+        case tsl::Place::Link:
+            return QStringLiteral("Link in cell ") + cell;
+        case tsl::Place::Note:
+            return QStringLiteral("Note on cell ") + cell;
+        case tsl::Place::Shape:
+            return QStringLiteral("Text box");
+        case tsl::Place::Header:
+            return QStringLiteral("Header");
+        case tsl::Place::Footer:
+            return QStringLiteral("Footer");
+        case tsl::Place::Cell:
+            break;
+    }
+    return QStringLiteral("Cell: ") + cell;
 }
 
 int ReportListModel::rowCount(const QModelIndex& parent) const {

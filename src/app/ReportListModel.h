@@ -55,10 +55,13 @@ private:
         int32_t place = -1;  // into places_, -1 when unknown
         int32_t cellRow = 0;
         int32_t cellColumn = 0;
+        tsl::Place found = tsl::Place::Cell;
     };
 
     bool has(int row) const { return row >= 0 && row < count(); }
     int32_t placeOf(const FoundAt& where);
+    // The tool tip's last line: the cell, or what else held the text.
+    static QString whereText(const Row& r);
 
     std::vector<Row> rows_;
     std::vector<Place> places_;

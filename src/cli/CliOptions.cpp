@@ -22,6 +22,7 @@ const QString kMerge = QStringLiteral("merge");
 const QString kListFiles = QStringLiteral("list-files");
 const QString kProgress = QStringLiteral("progress");
 const QString kNoProgress = QStringLiteral("no-progress");
+const QString kDeep = QStringLiteral("deep");
 
 // Options that take a value in the next argument when none is attached.
 bool takesValue(const QString& name) {
@@ -134,6 +135,12 @@ const char* const kMoreHelp =
     "  cell        the cell in A1 notation (columns past Z are AA, AB, ...)\n"
     "  row         row number\n"
     "  column      column number (A is 1)\n"
+    "  where       cell, link, note, shape, header or footer: what held it (--deep);\n"
+    "              cell, row and column are those of the link's or note's cell and of\n"
+    "              the cell a shape is anchored to, empty where there is none\n"
+    "\n"
+    "With --deep, each cell's text is followed by its links and its note, and a sheet's\n"
+    "cells by its shapes, then its header and footer.\n"
     "\n"
     "Folders:\n"
     "  A folder is walked to every depth, as the window's folder scan walks it: folders on\n"
@@ -302,6 +309,7 @@ CliOptions parseArguments(const QStringList& args) {
     } else if (p.isSet(kNoProgress)) {
         o.progress = ProgressMode::Never;
     }
+    o.deep = p.isSet(kDeep);
     if (p.isSet(kShard)) {
         const QStringList shards = p.values(kShard);
         if (shards.size() > 1 || !parseShard(shards.front(), o.shard)) {
@@ -315,8 +323,8 @@ CliOptions parseArguments(const QStringList& args) {
     }
 
     if (p.isSet(kMerge)) {
-        const QString other = firstSet(
-            p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats, kProgress, kNoProgress});
+        const QString other = firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats,
+                                           kProgress, kNoProgress, kDeep});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --merge"));
         }
@@ -337,7 +345,7 @@ CliOptions parseArguments(const QStringList& args) {
             return invalid(QStringLiteral("\"-\" cannot be combined with file names"));
         }
         const QString other =
-            firstSet(p, {kListFiles, kExt, kNull, kShard, kStats, kProgress, kNoProgress});
+            firstSet(p, {kListFiles, kExt, kNull, kShard, kStats, kProgress, kNoProgress, kDeep});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with \"-\""));
         }
@@ -385,6 +393,9 @@ QList<QCommandLineOption> optionList() {
         {{QStringLiteral("0"), kNull},
          QStringLiteral("Lists (--files-from, --list-files) are separated by NUL bytes instead "
                         "of line feeds.")},
+        {kDeep, QStringLiteral("Also search links (mailto: targets and other link targets), notes, "
+                               "shapes, text boxes, form controls, and the sheets' headers and "
+                               "footers.")},
         {kStats,
          QStringLiteral("Print a summary of each file and a total line on standard error.")},
         {kProgress,

@@ -51,6 +51,7 @@ struct CliOptions {
     QStringList extensions;      // of the files a folder gives; by default every spreadsheet kind
     bool stats = false;
     ProgressMode progress = ProgressMode::Auto;
+    bool deep = false;  // links, notes, shapes, headers and footers too
     Shard shard;
     QString error;  // Mode::Invalid: what is wrong
 

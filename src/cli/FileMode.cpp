@@ -71,6 +71,7 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     setup.output = &output;
     setup.monitor = &monitor;
     setup.stop = &interruption.flag();
+    setup.deep = options.deep;
     const int toRead =
         static_cast<int>(shardPositions(static_cast<int>(files.size()), options.shard).size());
     if (toRead == 0) {

@@ -59,6 +59,7 @@ namespace {
 
 int runWith(ExtractionRun& run, const FileRunSetup& setup) {
     CliRunHost host(setup);
+    run.setDeepScan(setup.deep);
     setup.writer->begin();
     if (setup.monitor) {
         setup.monitor->runStarted(host.FileCount());

@@ -17,6 +17,7 @@ struct FileRunSetup {
     Output* output = nullptr;                 // the writer's, to see a failed write
     RunMonitor* monitor = nullptr;            // optional
     const std::atomic<bool>* stop = nullptr;  // optional: set ends the run between steps
+    bool deep = false;                        // links, notes, shapes, headers and footers too
 };
 
 // Runs the extraction over the shard's files in order with the given suite, writing each

@@ -3,6 +3,7 @@
 #include "cli/Command.h"
 #include "cli/ReadInput.h"
 #include "extraction/ExtractEmails.h"
+#include "extraction/PlaceName.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,9 +53,20 @@ bool parseJsonlRecord(const QByteArray& line, FoundRecord& record) {
     int32_t row = 0;
     int32_t column = 0;
     if (!wholeNumber(o.value(QStringLiteral("file")), 1, file) ||
-        !wholeNumber(o.value(QStringLiteral("sheet")), 1, sheet) ||
-        !wholeNumber(o.value(QStringLiteral("row")), 1, row) ||
-        !wholeNumber(o.value(QStringLiteral("column")), 1, column)) {
+        !wholeNumber(o.value(QStringLiteral("sheet")), 1, sheet)) {
+        return false;
+    }
+    // Outputs made before "where" existed hold cell texts only.
+    Place place = Place::Cell;
+    const QJsonValue where = o.value(QStringLiteral("where"));
+    if (!where.isUndefined() && !(where.isString() && placeFromName(where.toString(), place))) {
+        return false;
+    }
+    const QJsonValue rowValue = o.value(QStringLiteral("row"));
+    const QJsonValue columnValue = o.value(QStringLiteral("column"));
+    if (place != Place::Cell && rowValue.isNull() && columnValue.isNull()) {
+        row = column = 0;  // in no cell: a header, a footer, a shape on the page
+    } else if (!wholeNumber(rowValue, 1, row) || !wholeNumber(columnValue, 1, column)) {
         return false;
     }
     record.address = address.toString();
@@ -64,6 +76,7 @@ bool parseJsonlRecord(const QByteArray& line, FoundRecord& record) {
     record.where.sheetName = sheetName.toString();
     record.where.row = row - 1;
     record.where.column = column - 1;
+    record.where.place = place;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/CellName.h"
 #include "common/FileNames.h"
+#include "extraction/PlaceName.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,11 @@ QByteArray csvField(const QString& text) {
 
 QByteArray number(int64_t n) {
     return QByteArray::number(static_cast<qlonglong>(n));
+}
+
+// A header, a footer or a shape anchored to the page stands in no cell.
+bool inCell(const FoundAt& where) {
+    return where.row >= 0 && where.column >= 0;
 }
 
 class LinesWriter final : public RecordWriter {
@@ -85,26 +91,34 @@ private:
 }  // namespace
 
 QByteArray csvHeader() {
-    return "address,file,path,sheet,sheet_name,cell,row,column\r\n";
+    return "address,file,path,sheet,sheet_name,cell,row,column,where\r\n";
 }
 
 QByteArray csvRecord(const QString& address, const FoundAt& where) {
+    const bool cell = inCell(where);
     return csvField(address) + ',' + number(where.file) + ',' +
            csvField(encodeFileName(where.path)) + ',' + number(int64_t{where.sheet} + 1) + ',' +
-           csvField(where.sheetName) + ',' + cellName(where.row, where.column).toUtf8() + ',' +
-           number(int64_t{where.row} + 1) + ',' + number(int64_t{where.column} + 1) + "\r\n";
+           csvField(where.sheetName) + ',' +
+           (cell ? cellName(where.row, where.column).toUtf8() + ',' +
+                       number(int64_t{where.row} + 1) + ',' + number(int64_t{where.column} + 1)
+                 : QByteArray(",,")) +
+           ',' + placeName(where.place).toLatin1() + "\r\n";
 }
 
 QByteArray jsonlRecord(const QString& address, const FoundAt& where) {
+    const bool cell = inCell(where);
     const QJsonObject o{
         {QStringLiteral("address"), address},
         {QStringLiteral("file"), where.file},
         {QStringLiteral("path"), where.path},
         {QStringLiteral("sheet"), static_cast<qint64>(where.sheet) + 1},
         {QStringLiteral("sheet_name"), where.sheetName},
-        {QStringLiteral("cell"), cellName(where.row, where.column)},
-        {QStringLiteral("row"), static_cast<qint64>(where.row) + 1},
-        {QStringLiteral("column"), static_cast<qint64>(where.column) + 1},
+        {QStringLiteral("cell"), cell ? cellName(where.row, where.column) : QString()},
+        {QStringLiteral("row"),
+         cell ? QJsonValue(static_cast<qint64>(where.row) + 1) : QJsonValue()},
+        {QStringLiteral("column"),
+         cell ? QJsonValue(static_cast<qint64>(where.column) + 1) : QJsonValue()},
+        {QStringLiteral("where"), placeName(where.place)},
     };
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }

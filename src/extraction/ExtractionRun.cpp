@@ -44,6 +44,7 @@ public:
                 line = 144;
                 where_.row = cell.row;
                 where_.column = cell.column;
+                where_.place = cell.place;
                 for (const QString& address : found) {
                     line = 146;
                     ++summary_.added;
@@ -113,7 +114,7 @@ void ExtractionRun::readAll(RunHost& host, int n) {
     std::optional<ReadAhead> reader;
     try {
         reader.emplace(
-            suites_, n, [&host](int i) { return host.FileAt(i); }, limits_);
+            suites_, n, [&host](int i) { return host.FileAt(i); }, limits_, deep_);
         if (suitesEndAfterRun_) {
             reader->leaveLastDocumentsOpen();
         }

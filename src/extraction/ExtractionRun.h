@@ -18,8 +18,9 @@ struct FoundAt {
     QString path;
     int32_t sheet = 0;  // from 0, in the suite's order
     QString sheetName;
-    int32_t row = 0;  // from 0
+    int32_t row = 0;  // from 0; -1 (and column -1) where it stands in no cell
     int32_t column = 0;
+    Place place = Place::Cell;
 };
 
 // What one file gave, for a front end that reports it.
@@ -86,6 +87,8 @@ public:
     void suitesEndAfterRun() { suitesEndAfterRun_ = true; }
     // How far reading may run ahead of the scanning (files, bytes held).
     void setReadAheadLimits(const ReadAheadLimits& limits) { limits_ = limits; }
+    // Also links, notes, shapes, headers and footers (off by default).
+    void setDeepScan(bool deep) { deep_ = deep; }
 
 private:
     void readAll(RunHost& host, int n);
@@ -95,6 +98,7 @@ private:
     SuitePool& suites_;
     bool isExtracting_ = false;
     bool suitesEndAfterRun_ = false;
+    bool deep_ = false;
     ReadAheadLimits limits_;
     int failedFiles_ = 0;
 };

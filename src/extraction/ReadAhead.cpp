@@ -69,6 +69,7 @@ public:
     }
 
     bool stopRequested() override { return owner_.stopFlag_ || slot_->cancelled; }
+    bool wantsDeepContent() override { return owner_.deep_; }
 
     bool closeWhenDone() override {
         std::lock_guard lock(owner_.mutex_);
@@ -98,8 +99,9 @@ private:
     SlotPtr slot_;
 };
 
-ReadAhead::ReadAhead(SuitePool& pool, int fileCount, PathAt pathAt, ReadAheadLimits limits)
-    : pool_(pool), fileCount_(fileCount), pathAt_(std::move(pathAt)), limits_(limits) {
+ReadAhead::ReadAhead(SuitePool& pool, int fileCount, PathAt pathAt, ReadAheadLimits limits,
+                     bool deep)
+    : pool_(pool), fileCount_(fileCount), pathAt_(std::move(pathAt)), limits_(limits), deep_(deep) {
     if (limits_.filesAhead <= 0) {
         limits_.filesAhead = std::max(2, 2 * pool_.size());
     }

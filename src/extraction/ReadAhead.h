@@ -42,7 +42,9 @@ public:
     // How often the run lets events through while it waits for the suites.
     static constexpr std::chrono::milliseconds kWaitSlice{10};
 
-    ReadAhead(SuitePool& pool, int fileCount, PathAt pathAt, ReadAheadLimits limits = {});
+    // deep: the files are read with what is off their cell texts too.
+    ReadAhead(SuitePool& pool, int fileCount, PathAt pathAt, ReadAheadLimits limits = {},
+              bool deep = false);
     // Stops reading and waits for the reading threads (an abort of the pool makes a
     // call in progress end at once).
     ~ReadAhead();
@@ -86,6 +88,7 @@ private:
     const int fileCount_;
     PathAt pathAt_;
     ReadAheadLimits limits_;
+    const bool deep_;
     bool leaveLastOpen_ = false;
 
     mutable std::mutex mutex_;

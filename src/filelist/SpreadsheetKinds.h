@@ -10,10 +10,11 @@
 namespace tsl {
 
 inline constexpr std::array kSpreadsheetExtensions = {
-    "ods",  "ots",  "fods", "sxc",  "stc",   // OpenDocument and its forerunner
-    "xlsx", "xlsm", "xltx", "xltm", "xlsb",  // Office Open XML
-    "xls",  "xlt",                           // Excel 97-2003
-    "csv",  "tsv",  "slk",  "dif",           // text and exchange formats
+    "ods",  "ots",  "fods",  "sxc",  "stc",   // OpenDocument and its forerunner
+    "xlsx", "xlsm", "xltx",  "xltm", "xlsb",  // Office Open XML
+    "xls",  "xlt",                            // Excel 97-2003
+    "csv",  "tsv",  "slk",   "dif",           // text and exchange formats
+    "htm",  "html", "xhtml", "dbf",           // web tables and dBase, through the suite's import
 };
 
 inline QStringList spreadsheetExtensions() {

@@ -4,6 +4,8 @@
 #include "sheets/FileKind.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace tsl {
 
@@ -50,7 +52,30 @@ int64_t textBytes(const std::vector<CellText>& cells) {
     return bytes;
 }
 
-void readSheet(Sheet& sheet, int32_t lastRow, int16_t lastColumn, ReadSink& sink, int& line) {
+// Puts the extras of the rows up to lastRow after the cell texts they follow.
+void mergeExtras(std::vector<CellText>& found, std::vector<CellText>& extras, size_t& next,
+                 int64_t lastRow) {
+    if (next >= extras.size() || extras[next].row > lastRow) {
+        return;
+    }
+    std::vector<CellText> merged;
+    merged.reserve(found.size() + extras.size() - next);
+    size_t k = 0;
+    for (;;) {
+        const bool extraLeft = next < extras.size() && extras[next].row <= lastRow;
+        if (!extraLeft && k == found.size()) {
+            break;
+        }
+        const bool extraFirst =
+            extraLeft && (k == found.size() || std::pair(extras[next].row, extras[next].column) <
+                                                   std::pair(found[k].row, found[k].column));
+        merged.push_back(std::move(extraFirst ? extras[next++] : found[k++]));
+    }
+    found.swap(merged);
+}
+
+void readSheet(Sheet& sheet, int32_t lastRow, int16_t lastColumn, ReadSink& sink, int& line,
+               std::vector<CellText>& extras, size_t& nextExtra) {
     const int64_t width = int64_t{lastColumn} + 1;
     BlockSizer sizer(width);
     std::vector<QString> texts;
@@ -68,6 +93,7 @@ void readSheet(Sheet& sheet, int32_t lastRow, int16_t lastColumn, ReadSink& sink
                                          std::move(texts[k])});
             }
         }
+        mergeExtras(found, extras, nextExtra, last);
         const int64_t bytes = textBytes(texts) + textBytes(found);
         sink.cellsRead(found, static_cast<int64_t>(texts.size()));
         sizer.saw(last - first + 1, bytes);
@@ -108,10 +134,28 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
             line = 130;
             const int16_t lastColumn = sheet->GetEndColumn();
             sink.sheetStarted(s, name);
-            if (lastRow < 0 || lastColumn < 0) {
-                continue;
+            const bool deep = sink.wantsDeepContent();
+            std::vector<CellText> extras;
+            size_t nextExtra = 0;
+            if (deep) {
+                line = 136;
+                extras = sheet->cellExtras();
             }
-            readSheet(*sheet, lastRow, lastColumn, sink, line);
+            if (lastRow >= 0 && lastColumn >= 0) {
+                readSheet(*sheet, lastRow, lastColumn, sink, line, extras, nextExtra);
+            }
+            if (deep) {
+                // What lies past the used area, then the sheet's own texts.
+                line = 136;
+                std::vector<CellText> rest(std::make_move_iterator(extras.begin() + nextExtra),
+                                           std::make_move_iterator(extras.end()));
+                for (CellText& c : sheet->sheetExtras()) {
+                    rest.push_back(std::move(c));
+                }
+                if (!rest.empty()) {
+                    sink.cellsRead(rest, 0);
+                }
+            }
         }
         line = 156;
         if (sink.closeWhenDone()) {

@@ -27,6 +27,11 @@ public:
     // out is replaced: it ends with (lastRow - firstRow + 1) * (lastColumn + 1) entries.
     virtual void readBlock(int32_t firstRow, int32_t lastRow, int16_t lastColumn,
                            std::vector<QString>& out) = 0;
+    // Read deep: the links and notes of the sheet's cells in reading order (a cell's links
+    // before its note), and what the sheet holds beside its cells (shapes, then header and
+    // footer). Only texts holding "@", each with its Place. None by default.
+    virtual std::vector<CellText> cellExtras() { return {}; }
+    virtual std::vector<CellText> sheetExtras() { return {}; }
 };
 
 class Document {

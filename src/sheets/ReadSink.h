@@ -10,11 +10,17 @@
 // What reading one file hands over, in the run's order.
 namespace tsl {
 
-// One cell text that holds "@", with where it stands on its sheet (0-based).
+// Where a text was found: a cell's text, or, when reading deep, a cell's link or note, a shape
+// (text box, form control) on the sheet, the header or the footer of its pages.
+enum class Place : int8_t { Cell, Link, Note, Shape, Header, Footer };
+
+// One text that holds "@", with where it stands on its sheet (0-based; row and column -1 for
+// a text that stands in no cell: a header, a shape anchored to the page).
 struct CellText {
     int32_t row = 0;
     int32_t column = 0;
     QString text;
+    Place place = Place::Cell;
 };
 
 // Receives one file's contents while it is read: sheets in the suite's order and, within a
@@ -29,6 +35,9 @@ public:
     virtual void cellsRead(std::vector<CellText>& cells, int64_t cellCount) = 0;
     // Polled between the reader's steps: true stops reading silently (ReadStopped).
     virtual bool stopRequested() { return false; }
+    // True when the sink also wants what is off the cell texts (Place), each after its cell,
+    // and after a sheet's cells its shapes, header and footer.
+    virtual bool wantsDeepContent() { return false; }
     // Asked once the file has been read: false leaves the document open, for when the suite
     // is ended right afterwards anyway and closing would only cost time.
     virtual bool closeWhenDone() { return true; }

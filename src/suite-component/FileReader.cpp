@@ -57,17 +57,21 @@ void FileReader::close() noexcept {
     sheets_.clear();
     sheet_.clear();
     effects_.reset();
+    extras_.clear();
+    nextExtra_ = 0;
 }
 
-Sequence<Any> FileReader::read(const OUString& url, sal_Int64 chunkBytes) {
+Sequence<Any> FileReader::read(const OUString& url, sal_Int64 chunkBytes, bool deep) {
     close();
     url_ = url;
     chunkBytes_ = std::max(chunkBytes, kMinChunkBytes);
+    deep_ = deep;
     interaction_->reset();
     records_.clear();
     rows_.clear();
     columns_.clear();
     texts_.clear();
+    places_.clear();
     cells_ = 0;
     bytes_ = 0;
     lastSent_ = OUString();
@@ -86,14 +90,16 @@ Sequence<Any> FileReader::read(const OUString& url, sal_Int64 chunkBytes) {
 
 bool FileReader::open() {
     step_ = 122;
-    filter_ = loader_.detectFilter(url_, handler());
+    const uno::ModelLoader::Import import =
+        loader_.importFor(url_, loader_.detectFilter(url_, handler()));
+    filter_ = import.filter;
     if (filter_.isEmpty()) {
         throw css::uno::RuntimeException(OUString());  // described by what the suite said
     }
     if (!loader_.makesSpreadsheet(filter_)) {
         return false;
     }
-    model_ = loader_.load(url_, filter_, handler());
+    model_ = loader_.load(url_, filter_, handler(), import.options);
     step_ = 124;
     Reference<css::sheet::XSpreadsheetDocument> document(model_, UNO_QUERY);
     if (!document.is()) {
@@ -140,6 +146,9 @@ bool FileReader::fillChunk() {
             continue;
         }
         if (nextRow_ > endRow_) {
+            if (deep_) {
+                finishSheet(sheet_);
+            }
             sheet_.clear();
             continue;
         }
@@ -166,7 +175,14 @@ void FileReader::startSheet(sal_Int32 index) {
     flushCells();
     records_.push_back(Any(anys(sal_Int32{kSheetRecord}, index, name)));
     bytes_ += name.getLength() * 2;
+    if (deep_) {
+        extras_ = uno::cellExtrasOf(sheet);
+        nextExtra_ = 0;
+    }
     if (endRow_ < 0 || endColumn_ < 0) {
+        if (deep_) {
+            finishSheet(sheet);
+        }
         return;
     }
     sheet_ = sheet;
@@ -185,7 +201,13 @@ void FileReader::readBlock() {
     sal_Int64 blockBytes = 0;
     for (sal_Int32 r = 0; r < rows.getLength(); ++r) {
         const Sequence<Any>& row = rows[r];
+        const sal_Int32 rowNumber = first + r;
+        // Links and notes go right after their cell's text.
+        const bool extrasHere = nextExtra_ < extras_.size() && extras_[nextExtra_].row <= rowNumber;
         for (sal_Int32 c = 0; c < row.getLength() && c < width; ++c) {
+            if (extrasHere) {
+                keepExtrasUpTo(rowNumber, c - 1);
+            }
             OUString text;
             if (!(row[c] >>= text) || text.isEmpty()) {
                 continue;
@@ -199,11 +221,10 @@ void FileReader::readBlock() {
             if (!hasAt || text == lastSent_) {
                 continue;
             }
-            rows_.push_back(first + r);
-            columns_.push_back(c);
-            texts_.push_back(text);
-            bytes_ += text.getLength() * 2;
-            lastSent_ = text;
+            keep(rowNumber, c, kInCell, text);
+        }
+        if (extrasHere) {
+            keepExtrasUpTo(rowNumber, endColumn_);
         }
     }
     const sal_Int64 rowsRead = sal_Int64{last} - first + 1;
@@ -212,15 +233,57 @@ void FileReader::readBlock() {
     nextRow_ = last + 1;
 }
 
+void FileReader::keep(sal_Int32 row, sal_Int32 column, int place, const OUString& text) {
+    rows_.push_back(row);
+    columns_.push_back(column);
+    texts_.push_back(text);
+    if (deep_) {
+        places_.push_back(place);
+    }
+    bytes_ += text.getLength() * 2;
+    lastSent_ = text;
+}
+
+void FileReader::keepExtrasUpTo(sal_Int32 row, sal_Int32 column) {
+    while (nextExtra_ < extras_.size() &&
+           (extras_[nextExtra_].row < row ||
+            (extras_[nextExtra_].row == row && extras_[nextExtra_].column <= column))) {
+        const uno::DeepText& extra = extras_[nextExtra_++];
+        if (extra.text != lastSent_) {
+            keep(extra.row, extra.column, extra.place, extra.text);
+        }
+    }
+}
+
+void FileReader::finishSheet(const Reference<css::sheet::XSpreadsheet>& sheet) {
+    step_ = 136;
+    // What lies past the used area (a note on an empty cell), then the sheet's own texts.
+    keepExtrasUpTo(SAL_MAX_INT32, SAL_MAX_INT32);
+    extras_.clear();
+    nextExtra_ = 0;
+    for (const uno::DeepText& extra : uno::sheetExtrasOf(sheet, model_)) {
+        if (extra.text != lastSent_) {
+            keep(extra.row, extra.column, extra.place, extra.text);
+        }
+    }
+}
+
 void FileReader::flushCells() {
     if (cells_ == 0 && texts_.empty()) {
         return;
     }
-    records_.push_back(Any(anys(sal_Int32{kCellsRecord}, sequenceOf(rows_), sequenceOf(columns_),
-                                sequenceOf(texts_), cells_)));
+    if (places_.empty()) {
+        records_.push_back(Any(anys(sal_Int32{kCellsRecord}, sequenceOf(rows_),
+                                    sequenceOf(columns_), sequenceOf(texts_), cells_)));
+    } else {
+        records_.push_back(
+            Any(anys(sal_Int32{kCellsRecord}, sequenceOf(rows_), sequenceOf(columns_),
+                     sequenceOf(texts_), cells_, sequenceOf(places_))));
+    }
     rows_.clear();
     columns_.clear();
     texts_.clear();
+    places_.clear();
     cells_ = 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheets/BlockSizer.h"
+#include "sheets/uno/DeepContent.h"
 #include "sheets/uno/DisplayedText.h"
 #include "sheets/uno/ModelLoading.h"
 #include "sheets/uno/ReadingInteraction.h"
@@ -15,7 +16,9 @@
 namespace tsl::reader {
 
 // Reads one file at a time inside the suite and hands it over in chunks bounded in bytes:
-// sheets in order, and per sheet the texts holding "@" with their places, row by row.
+// sheets in order, and per sheet the texts holding "@" with their places, row by row. Deep,
+// also each cell's links and note after its text, and after the cells the sheet's shapes,
+// header and footer.
 class FileReader {
 public:
     explicit FileReader(
@@ -26,7 +29,8 @@ public:
 
     // Each returns the answer described in ReaderProtocol.h.
     ::com::sun::star::uno::Sequence<::com::sun::star::uno::Any> read(const ::rtl::OUString& url,
-                                                                     sal_Int64 chunkBytes);
+                                                                     sal_Int64 chunkBytes,
+                                                                     bool deep = false);
     ::com::sun::star::uno::Sequence<::com::sun::star::uno::Any> next();
     void close() noexcept;
 
@@ -38,6 +42,10 @@ private:
     bool fillChunk();
     void startSheet(sal_Int32 index);
     void readBlock();
+    void keep(sal_Int32 row, sal_Int32 column, int place, const ::rtl::OUString& text);
+    void keepExtrasUpTo(sal_Int32 row, sal_Int32 column);
+    void finishSheet(
+        const ::com::sun::star::uno::Reference<::com::sun::star::sheet::XSpreadsheet>& sheet);
     void flushCells();
     ::com::sun::star::uno::Sequence<::com::sun::star::uno::Any> answer(
         int state, const ::rtl::OUString& message = ::rtl::OUString());
@@ -52,6 +60,7 @@ private:
     ::rtl::OUString url_;
     ::rtl::OUString filter_;
     sal_Int64 chunkBytes_ = 0;
+    bool deep_ = false;
     int step_ = 0;  // the run's line label of the step under way
     ::com::sun::star::uno::Reference<::com::sun::star::lang::XComponent> model_;
     ::com::sun::star::uno::Reference<::com::sun::star::container::XIndexAccess> sheets_;
@@ -68,12 +77,15 @@ private:
     sal_Int32 endColumn_ = -1;
     sal_Int32 nextRow_ = 0;
     BlockSizer sizer_;
+    std::vector<uno::DeepText> extras_;  // its cells' links and notes, in reading order
+    std::size_t nextExtra_ = 0;
 
     // The chunk being filled.
     std::vector<::com::sun::star::uno::Any> records_;
     std::vector<sal_Int32> rows_;
     std::vector<sal_Int32> columns_;
     std::vector<::rtl::OUString> texts_;
+    std::vector<sal_Int32> places_;  // deep only
     sal_Int64 cells_ = 0;
     sal_Int64 bytes_ = 0;
 };

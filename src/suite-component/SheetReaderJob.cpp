@@ -33,6 +33,7 @@ public:
         OUString action;
         OUString url;
         sal_Int64 chunkBytes = 0;
+        bool deep = false;
         for (const auto& argument : arguments) {
             if (argument.Name.equalsAscii(kAction)) {
                 argument.Value >>= action;
@@ -40,11 +41,13 @@ public:
                 argument.Value >>= url;
             } else if (argument.Name.equalsAscii(kChunkBytes)) {
                 argument.Value >>= chunkBytes;
+            } else if (argument.Name.equalsAscii(kDeep)) {
+                argument.Value >>= deep;
             }
         }
         std::lock_guard lock(mutex_);
         if (action.equalsAscii(kRead) && !url.isEmpty()) {
-            return Any(reader_.read(url, chunkBytes));
+            return Any(reader_.read(url, chunkBytes, deep));
         }
         if (action.equalsAscii(kNext)) {
             return Any(reader_.next());

@@ -143,51 +143,51 @@ QByteArray expectedPlacesCsv(const QString& placesPath) {
     quoted.replace("\"", "\"\"");
     const QByteArray p = ("\"" + quoted + "\"").toUtf8();
     const QByteArray b = fixture("book.ods").toUtf8();
-    return "address,file,path,sheet,sheet_name,cell,row,column\r\n"
+    return "address,file,path,sheet,sheet_name,cell,row,column,where\r\n"
            "zoe@example.com,1," +
            p +
-           ",1,\"Q1, \"\"draft\"\"\",B2,2,2\r\n"
+           ",1,\"Q1, \"\"draft\"\"\",B2,2,2,cell\r\n"
            "a1@example.org,1," +
            p +
-           ",1,\"Q1, \"\"draft\"\"\",D4,4,4\r\n"
+           ",1,\"Q1, \"\"draft\"\"\",D4,4,4,cell\r\n"
            "b1@example.org,1," +
            p +
-           ",1,\"Q1, \"\"draft\"\"\",D4,4,4\r\n"
+           ",1,\"Q1, \"\"draft\"\"\",D4,4,4,cell\r\n"
            "Mia@Example.net,1," +
            p +
-           ",2,Kontakte \xc3\x86r\xc3\xb8,A1,1,1\r\n"
+           ",2,Kontakte \xc3\x86r\xc3\xb8,A1,1,1,cell\r\n"
            "z@example.net,1," +
            p +
-           ",2,Kontakte \xc3\x86r\xc3\xb8,Z1,1,26\r\n"
+           ",2,Kontakte \xc3\x86r\xc3\xb8,Z1,1,26,cell\r\n"
            "aa@example.com,1," +
            p +
-           ",3,Wide,AA1,1,27\r\n"
+           ",3,Wide,AA1,1,27,cell\r\n"
            "az@example.com,1," +
            p +
-           ",3,Wide,AZ2,2,52\r\n"
+           ",3,Wide,AZ2,2,52,cell\r\n"
            "ba@example.com,1," +
            p +
-           ",3,Wide,BA7,7,53\r\n"
+           ",3,Wide,BA7,7,53,cell\r\n"
            "Last@Corner.example,2," +
            b +
-           ",1,Area,C5,5,3\r\n"
+           ",1,Area,C5,5,3,cell\r\n"
            "d10@sparse.example,2," +
            b +
-           ",2,Sparse,D10,10,4\r\n"
+           ",2,Sparse,D10,10,4,cell\r\n"
            "first@one.example,2," +
            b +
-           ",3,Mixed,A1,1,1\r\n"
+           ",3,Mixed,A1,1,1,cell\r\n"
            "second@two.example,2," +
            b +
-           ",3,Mixed,A1,1,1\r\n"
+           ",3,Mixed,A1,1,1,cell\r\n"
            "made@formula.example,2," +
            b +
-           ",3,Mixed,C1,1,3\r\n"
+           ",3,Mixed,C1,1,3,cell\r\n"
            "ann@example.com,2," +
            b +
-           ",3,Mixed,A2,2,1\r\n"
+           ",3,Mixed,A2,2,1,cell\r\n"
            "Bob@Example.org,2," +
-           b + ",3,Mixed,A2,2,1\r\n";
+           b + ",3,Mixed,A2,2,1,cell\r\n";
 }
 
 TEST(CliFiles, CsvAndJsonlTellWhereEachAddressWasFirstFound) {
@@ -208,7 +208,7 @@ TEST(CliFiles, CsvAndJsonlTellWhereEachAddressWasFirstFound) {
     ASSERT_EQ(jsonLines.size(), csvLines.size() - 1);  // no header
     for (qsizetype i = 0; i + 1 < jsonLines.size(); ++i) {
         const QJsonObject o = QJsonDocument::fromJson(jsonLines[i]).object();
-        const QString row = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
+        const QString row = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
                                 .arg(o.value("address").toString())
                                 .arg(o.value("file").toInt())
                                 .arg(o.value("path").toString())
@@ -216,7 +216,8 @@ TEST(CliFiles, CsvAndJsonlTellWhereEachAddressWasFirstFound) {
                                 .arg(o.value("sheet_name").toString())
                                 .arg(o.value("cell").toString())
                                 .arg(o.value("row").toInt())
-                                .arg(o.value("column").toInt());
+                                .arg(o.value("column").toInt())
+                                .arg(o.value("where").toString());
         // The csv line without its quoting, for comparison.
         QString plain = QString::fromUtf8(csvLines[i + 1]).trimmed();
         plain.replace("\"\"", "\x01").remove('"').replace("\x01", "\"");

@@ -70,6 +70,8 @@ TEST(ParseArguments, ExtensionsShardStatsAndLists) {
     EXPECT_TRUE(o.stats);
     EXPECT_EQ(o.filesFrom, (QStringList{"a.txt", "-"}));
     EXPECT_TRUE(o.nullSeparated);
+    EXPECT_FALSE(o.deep);
+    EXPECT_TRUE(parseArguments({"--deep", "a.ods"}).deep);
 
     const CliOptions plain = parseArguments({"a.ods"});
     EXPECT_EQ(plain.extensions, tsl::spreadsheetExtensions());
@@ -134,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"--merge", "--shard", "1/2", "a.jsonl"}, "--shard cannot be combined"},
         InvalidCase{{"--merge", "--files-from", "l", "a.jsonl"}, "--files-from cannot be"},
         InvalidCase{{"--merge", "-", "-"}, "only once"},
+        InvalidCase{{"--merge", "--deep", "a.jsonl"}, "--deep cannot be combined with --merge"},
+        InvalidCase{{"--deep", "-"}, "--deep cannot be combined with \"-\""},
         InvalidCase{{"--list-files", "--format", "csv", "d"}, "--format cannot be combined"},
         InvalidCase{{"--comma=yes", "a.ods"}, "Unexpected value after '--comma'"}));
 
@@ -141,12 +145,13 @@ TEST(HelpText, NamesEveryFormatFieldAndExitStatus) {
     const QString help = tsl::cli::helpText();
     EXPECT_TRUE(help.startsWith("Usage: tessaloom-extract ")) << help.toStdString();
     for (const char* word :
-         {"--format",      "--comma",  "--ext",        "--files-from",  "--null",
-          "--stats",       "--shard",  "--merge",      "--list-files",  "--version",
-          "lines",         "comma",    "csv",          "jsonl",         "address",
-          "file",          "path",     "sheet_name",   "cell",          "row",
-          "column",        "RFC 4180", "Exit status:", "128+N",         "--progress",
-          "--no-progress", "141",      "byte by byte", "ods, ots, fods"}) {
+         {"--format",      "--comma",  "--ext",        "--files-from",   "--null",
+          "--stats",       "--shard",  "--merge",      "--list-files",   "--version",
+          "lines",         "comma",    "csv",          "jsonl",          "address",
+          "file",          "path",     "sheet_name",   "cell",           "row",
+          "column",        "RFC 4180", "Exit status:", "128+N",          "--progress",
+          "--no-progress", "141",      "byte by byte", "ods, ots, fods", "--deep",
+          "where"}) {
         EXPECT_TRUE(help.contains(QString::fromUtf8(word))) << word;
     }
     for (const tsl::cli::ExitStatusInfo& e : tsl::cli::exitStatusTable()) {

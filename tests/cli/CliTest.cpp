@@ -126,9 +126,9 @@ TEST(CliMerge, ReadsShardOutputsFromFilesAndStandardInput) {
         runTool({"--merge", "--format", "csv", "-", tree.path("first.jsonl")}, second);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out,
-              "address,file,path,sheet,sheet_name,cell,row,column\r\n"
-              "ann@example.com,1,/d/1.ods,1,S,AB1,1,28\r\n"
-              "x@example.com,2,/d/2.ods,1,S,A1,1,1\r\n");
+              "address,file,path,sheet,sheet_name,cell,row,column,where\r\n"
+              "ann@example.com,1,/d/1.ods,1,S,AB1,1,28,cell\r\n"
+              "x@example.com,2,/d/2.ods,1,S,A1,1,1,cell\r\n");
 }
 
 // A usage error is two lines: what is wrong, and where to read more; no usage block.

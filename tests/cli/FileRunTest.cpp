@@ -87,16 +87,16 @@ TEST_F(FileRunTest, ShardReportsPositionsOfTheWholeList) {
     const QStringList files{"/d/a.ods", "/d/bad.ods", "/d/c.ods", "/d/b.ods"};
     EXPECT_EQ(run(files, Format::Csv, Shard{1, 2}), tsl::cli::kOk);
     EXPECT_EQ(captured.text(),
-              "address,file,path,sheet,sheet_name,cell,row,column\r\n"
-              "Ann@Example.com,1,/d/a.ods,1,Sheet1,A1,1,1\r\n"
-              "b@example.org,1,/d/a.ods,1,Sheet1,B1,1,2\r\n"
-              "d@example.com,3,/d/c.ods,1,\"Second, \"\"quoted\"\"\",C2,2,3\r\n");
+              "address,file,path,sheet,sheet_name,cell,row,column,where\r\n"
+              "Ann@Example.com,1,/d/a.ods,1,Sheet1,A1,1,1,cell\r\n"
+              "b@example.org,1,/d/a.ods,1,Sheet1,B1,1,2,cell\r\n"
+              "d@example.com,3,/d/c.ods,1,\"Second, \"\"quoted\"\"\",C2,2,3,cell\r\n");
     EXPECT_EQ(suite.loads, 2);  // the other shard's files are not opened
 }
 
 TEST_F(FileRunTest, AnEmptyShardStillWritesTheCsvHeader) {
     EXPECT_EQ(run({"/d/a.ods"}, Format::Csv, Shard{2, 2}), tsl::cli::kOk);
-    EXPECT_EQ(captured.text(), "address,file,path,sheet,sheet_name,cell,row,column\r\n");
+    EXPECT_EQ(captured.text(), "address,file,path,sheet,sheet_name,cell,row,column,where\r\n");
     EXPECT_EQ(suite.connects, 0);
 }
 

@@ -75,7 +75,36 @@ INSTANTIATE_TEST_SUITE_P(
         R"({"address":"a@b.co","file":1,"path":"p","sheet":1,"sheet_name":"S","row":0,"column":1})",
         R"({"address":"a@b.co","file":1,"path":"p","sheet":1,"sheet_name":"S","row":1})",
         R"({"address":"a@b.co","file":1,"path":"p","sheet":1,"sheet_name":"S","row":1,"column":1e12})",
-        R"({"address":"a@b.co","file":1,"path":"p","sheet":1,"sheet_name":"S","row":1,"column":1)"));
+        R"({"address":"a@b.co","file":1,"path":"p","sheet":1,"sheet_name":"S","row":1,"column":1)",
+        // where is one of the known places, and only a place off the cells may have no cell.
+        R"({"address":"a@b.co","file":1,"path":"p","sheet":1,"sheet_name":"S","row":1,)"
+        R"("column":1,"where":"roof"})",
+        R"({"address":"a@b.co","file":1,"path":"p","sheet":1,"sheet_name":"S","row":null,)"
+        R"("column":null,"where":"cell"})"));
+
+// A header found by a deep run goes through a merge as it came.
+TEST(ParseJsonlRecord, KeepsWhereAndAnEmptyCell) {
+    tsl::FoundAt w;
+    w.file = 2;
+    w.path = "/d/b.ods";
+    w.sheetName = "S";
+    w.row = -1;
+    w.column = -1;
+    w.place = tsl::Place::Header;
+    FoundRecord r;
+    ASSERT_TRUE(tsl::cli::parseJsonlRecord(tsl::cli::jsonlRecord("h@example.com", w), r));
+    EXPECT_EQ(r.where.place, tsl::Place::Header);
+    EXPECT_EQ(r.where.row, -1);
+    EXPECT_EQ(r.where.column, -1);
+    EXPECT_EQ(tsl::cli::csvRecord(r.address, r.where),
+              "h@example.com,2,/d/b.ods,1,S,,,,header\r\n");
+    w.row = 4;
+    w.column = 1;
+    w.place = tsl::Place::Note;
+    ASSERT_TRUE(tsl::cli::parseJsonlRecord(tsl::cli::jsonlRecord("n@example.com", w), r));
+    EXPECT_EQ(tsl::cli::csvRecord(r.address, r.where),
+              "n@example.com,2,/d/b.ods,1,S,B5,5,2,note\r\n");
+}
 
 TEST(ParseJsonlRecord, TheTableStartsFromAGoodLine) {
     FoundRecord r;

@@ -44,9 +44,9 @@ TEST(RecordWriter, EveryFormatGivesTheSameAddressesInOrder) {
     EXPECT_EQ(written(Format::Comma), "a@example.com,b@example.com\n");
     EXPECT_EQ(written(Format::Comma, false), "a@example.com\n");
     EXPECT_EQ(written(Format::Csv),
-              "address,file,path,sheet,sheet_name,cell,row,column\r\n"
-              "a@example.com,1,/d/a.ods,1,S,A1,1,1\r\n"
-              "b@example.com,2,/d/b.ods,2,T,AB5,5,28\r\n");
+              "address,file,path,sheet,sheet_name,cell,row,column,where\r\n"
+              "a@example.com,1,/d/a.ods,1,S,A1,1,1,cell\r\n"
+              "b@example.com,2,/d/b.ods,2,T,AB5,5,28,cell\r\n");
     const QList<QByteArray> lines = QByteArray::fromStdString(written(Format::Jsonl)).split('\n');
     ASSERT_EQ(lines.size(), 3);  // two records and the empty rest after the last line feed
     EXPECT_TRUE(lines[2].isEmpty());
@@ -60,8 +60,9 @@ TEST(RecordWriter, NothingFoundWritesNothingButTheCsvHeader) {
         const auto writer = tsl::cli::makeRecordWriter(f, captured.output());
         writer->begin();
         writer->end();
-        EXPECT_EQ(captured.text(),
-                  f == Format::Csv ? "address,file,path,sheet,sheet_name,cell,row,column\r\n" : "");
+        EXPECT_EQ(
+            captured.text(),
+            f == Format::Csv ? "address,file,path,sheet,sheet_name,cell,row,column,where\r\n" : "");
     }
 }
 
@@ -82,14 +83,14 @@ TEST_P(CsvQuoting, QuotesOnlyWhatNeedsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CsvQuoting,
     ::testing::Values(
-        CsvCase{"Plain", "/p.ods", "x@example.com,3,/p.ods,1,Plain,A10,10,1\r\n"},
+        CsvCase{"Plain", "/p.ods", "x@example.com,3,/p.ods,1,Plain,A10,10,1,cell\r\n"},
         CsvCase{"Q1, \"draft\"", "/p.ods",
-                "x@example.com,3,/p.ods,1,\"Q1, \"\"draft\"\"\",A10,10,1\r\n"},
+                "x@example.com,3,/p.ods,1,\"Q1, \"\"draft\"\"\",A10,10,1,cell\r\n"},
         CsvCase{"two\nlines", "/a,b.ods",
-                "x@example.com,3,\"/a,b.ods\",1,\"two\nlines\",A10,10,1\r\n"},
-        CsvCase{"cr\rhere", "/p.ods", "x@example.com,3,/p.ods,1,\"cr\rhere\",A10,10,1\r\n"},
+                "x@example.com,3,\"/a,b.ods\",1,\"two\nlines\",A10,10,1,cell\r\n"},
+        CsvCase{"cr\rhere", "/p.ods", "x@example.com,3,/p.ods,1,\"cr\rhere\",A10,10,1,cell\r\n"},
         CsvCase{QString::fromUtf8("Kontakte Ærø"), QString::fromUtf8("/Ærø 'x'.ods"),
-                QString::fromUtf8("x@example.com,3,/Ærø 'x'.ods,1,Kontakte Ærø,A10,10,1\r\n")
+                QString::fromUtf8("x@example.com,3,/Ærø 'x'.ods,1,Kontakte Ærø,A10,10,1,cell\r\n")
                     .toUtf8()}));
 
 TEST(JsonlRecord, HoldsEveryFieldCountingFromOne) {

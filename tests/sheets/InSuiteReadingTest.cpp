@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -310,6 +311,130 @@ TEST(InSuiteReading, WithoutOurReaderFilesAreReadFromHere) {
     EXPECT_FALSE(outcome.failedLine) << outcome.failure.toStdString();
     EXPECT_FALSE(suite.lastReadInSuite());
     EXPECT_EQ(outcome.record.sheetNames, (QStringList{"Area", "Sparse", "Mixed"}));
+}
+
+// Files the suite makes a sheet of only with its own spreadsheet import: by extension, with
+// the separator and character set their content shows. The others fail as before.
+struct KindCase {
+    const char* file;
+    std::vector<Cell> cells;
+    int failedLine = 0;  // 0: read
+};
+
+class ImportedKinds : public BothWays, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(ImportedKinds, AreReadWithTheSuitesOwnImport) {
+    const QString path = qEnvironmentVariable("TESSALOOM_TEST_DATA") + "/kinds/" +
+                         QString::fromUtf8(GetParam().file);
+    if (GetParam().failedLine != 0) {
+        // Left to the other way by our reader, which fails as before.
+        for (Reading reading : {Reading::InSuite, Reading::FromHere}) {
+            const Outcome outcome = readWith(suite(reading), path);
+            EXPECT_EQ(outcome.failedLine, GetParam().failedLine) << ways(reading).toStdString();
+            EXPECT_EQ(outcome.failure, "The file is not a spreadsheet.");
+        }
+        return;
+    }
+    const auto [in, here] = readBoth(path);
+    EXPECT_FALSE(in.failedLine) << in.failure.toStdString();
+    EXPECT_EQ(in.record.cells, GetParam().cells);
+    expectSame(in, here);
+}
+
+const KindCase kKinds[] = {
+    {"people.tsv", {{0, 1, 1, "bob@example.com"}}},
+    {"semicolons.csv", {{0, 1, 1, "ann@example.com"}}},
+    {"bom-utf8.csv", {{0, 1, 1, QString::fromUtf8("Jos\u00e9 <jose@example.com>")}}},
+    {"latin1.csv", {{0, 1, 1, QString::fromUtf8("Ren\u00e9 <rene@example.com>")}}},
+    {"table.txt", {{0, 1, 2, "zed@example.com"}}},
+    {"quoted.prn", {{0, 1, 1, "jo@example.com"}}},
+    {"page.html", {{0, 2, 1, "eve@example.com"}}},
+    {"people.dbf", {{0, 1, 1, "dan@example.com"}, {0, 2, 1, "fay@example.com"}}},
+    {"notes.txt", {}, 124},
+};
+
+INSTANTIATE_TEST_SUITE_P(Import, ImportedKinds, ::testing::ValuesIn(kKinds),
+                         [](const auto& testInfo) {
+                             return QString::fromUtf8(testInfo.param.file)
+                                 .replace(QLatin1Char('.'), QLatin1Char('_'))
+                                 .replace(QLatin1Char('-'), QLatin1Char('_'))
+                                 .toStdString();
+                         });
+
+QStringList described(const std::vector<Cell>& cells) {
+    QStringList out;
+    for (const Cell& c : cells) {
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(c.sheet)
+                   .arg(c.row)
+                   .arg(c.column)
+                   .arg(static_cast<int>(c.place))
+                   .arg(c.text);
+    }
+    return out;
+}
+
+// Read deep, both ways give every place in reading order: per cell its text, links and note;
+// after a sheet's cells its shapes, header and footer.
+TEST_F(BothWays, DeepReadingGivesLinksNotesShapesHeadersAndFooters) {
+    using tsl::Place;
+    const std::vector<Cell> expected = {
+        {0, 0, 0, "Plain ann@example.com"},
+        {0, 0, 1, "dev@example.org", Place::Link},
+        {0, 0, 2, "ask jane@example.net", Place::Note},
+        {0, 1, 0, "https://example.com/form?contact=web@example.com", Place::Link},
+        {0, 1, 1, "cell.two@example.com mail"},
+        {0, 1, 1, "link.two@example.com", Place::Link},
+        {0, 1, 1, "second note.two@example.com", Place::Note},
+        // The suite gives no target for a formula's link it has not worked out: its formula.
+        {0, 2, 0, "=HYPERLINK(\"mailto:formula@example.com\";\"Write\")", Place::Link},
+        {0, -1, -1, "Page box page.box@example.com", Place::Shape},
+        {0, 3, 3, "Box box@example.com", Place::Shape},
+        {0, -1, -1, "Prepared by head@example.com", Place::Header},
+        {0, -1, -1, "right.head@example.com", Place::Header},
+        {0, -1, -1, "left.head@example.com", Place::Header},
+        {0, -1, -1, "Footer foot@example.com", Place::Footer},
+        {1, 0, 0, "second@example.com"},
+        {1, 0, 0, "again ann@example.com", Place::Note},
+        {1, -1, -1, "Prepared by head@example.com", Place::Header},
+        {1, -1, -1, "right.head@example.com", Place::Header},
+        {1, -1, -1, "left.head@example.com", Place::Header},
+        {1, -1, -1, "Footer foot@example.com", Place::Footer},
+    };
+    for (Reading reading : {Reading::InSuite, Reading::FromHere}) {
+        for (const char* file : {"deep.ods", "deep.xlsx"}) {
+            Outcome outcome;
+            outcome.record.deep = true;
+            try {
+                suite(reading).readFile(fixture(QString::fromUtf8(file)), outcome.record);
+            } catch (const tsl::ReadFailure& e) {
+                ADD_FAILURE() << e.what();
+            }
+            std::vector<Cell> got;
+            for (const Cell& c : outcome.record.cells) {
+                // A text just like the one before gives nothing new (our reader leaves it out),
+                // nor does a note shown on its sheet as a caption shape too (xlsx).
+                const bool repeated = !got.empty() && got.back().text == c.text;
+                const bool caption =
+                    c.place == Place::Shape &&
+                    std::any_of(got.begin(), got.end(), [&](const Cell& n) {
+                        return n.place == Place::Note && n.text == c.text && n.row == c.row;
+                    });
+                if (!repeated && !caption) {
+                    got.push_back(c);
+                }
+            }
+            EXPECT_EQ(described(got).join(QLatin1Char(10)).toStdString(),
+                      described(expected).join(QLatin1Char(10)).toStdString())
+                << file << " " << ways(reading).toStdString();
+        }
+        // Without asking, the cell texts alone.
+        Outcome plain = readWith(suite(reading), fixture("deep.ods"));
+        for (const Cell& c : plain.record.cells) {
+            EXPECT_EQ(c.place, Place::Cell) << c.text.toStdString();
+        }
+        EXPECT_EQ(plain.record.cells.size(), 3u);
+    }
 }
 
 }  // namespace

@@ -49,11 +49,15 @@ struct ReadRecord : ReadSink {
         int32_t row;
         int32_t column;
         QString text;
+        Place place = Place::Cell;
         bool operator==(const Cell&) const = default;
     };
     QStringList sheetNames;
     std::vector<Cell> cells;
     int64_t cellCount = 0;
+    bool deep = false;  // asks for links, notes, shapes, headers and footers too
+
+    bool wantsDeepContent() override { return deep; }
 
     void sheetStarted(int32_t index, const QString& name) override {
         EXPECT_EQ(index, sheetNames.size());
@@ -63,7 +67,7 @@ struct ReadRecord : ReadSink {
         cellCount += count;
         for (CellText& c : found) {
             cells.push_back(Cell{static_cast<int32_t>(sheetNames.size() - 1), c.row, c.column,
-                                 std::move(c.text)});
+                                 std::move(c.text), c.place});
         }
     }
 };

@@ -36,24 +36,34 @@ public:
     // A workbook at path; sheets in the suite's order. Rows may differ in length: the used
     // area spans the longest row, like a real sheet.
     void addWorkbook(const QString& path, std::vector<FakeSheet> sheets) {
-        files_[path] = std::make_shared<const File>(File{std::move(sheets), Kind::Workbook, {}});
+        files_[path] =
+            std::make_shared<const File>(File{std::move(sheets), Kind::Workbook, {}, {}});
     }
     // The same with sheet names (otherwise "Sheet1", "Sheet2"...).
     void addWorkbook(const QString& path, std::vector<FakeSheet> sheets, QStringList names) {
-        files_[path] =
-            std::make_shared<const File>(File{std::move(sheets), Kind::Workbook, std::move(names)});
+        files_[path] = std::make_shared<const File>(
+            File{std::move(sheets), Kind::Workbook, std::move(names), {}});
+    }
+    // What a deep reading of sheet index of an added workbook gives beside its cell texts:
+    // its cells' links and notes (in reading order), and its shapes, header and footer.
+    void addDeepContent(const QString& path, size_t index, std::vector<CellText> cellExtras,
+                        std::vector<CellText> sheetExtras) {
+        File file = *files_.value(path);
+        file.deep.resize(std::max(file.deep.size(), index + 1));
+        file.deep[index] = {std::move(cellExtras), std::move(sheetExtras)};
+        files_[path] = std::make_shared<const File>(std::move(file));
     }
     // Loads, but is not a spreadsheet: asking for its sheets fails.
     void addNonSpreadsheet(const QString& path) {
-        files_[path] = std::make_shared<const File>(File{{}, Kind::NotSpreadsheet, {}});
+        files_[path] = std::make_shared<const File>(File{{}, Kind::NotSpreadsheet, {}, {}});
     }
     // Loading fails with an error (corrupt, password-protected...).
     void addUnloadable(const QString& path) {
-        files_[path] = std::make_shared<const File>(File{{}, Kind::LoadThrows, {}});
+        files_[path] = std::make_shared<const File>(File{{}, Kind::LoadThrows, {}, {}});
     }
     // Loading returns no document at all.
     void addNoDocument(const QString& path) {
-        files_[path] = std::make_shared<const File>(File{{}, Kind::LoadReturnsNothing, {}});
+        files_[path] = std::make_shared<const File>(File{{}, Kind::LoadReturnsNothing, {}, {}});
     }
     // Paths never added fail to load, like a missing file.
 
@@ -191,6 +201,7 @@ private:
         std::vector<FakeSheet> sheets;
         Kind kind = Kind::Workbook;
         QStringList names;
+        std::vector<std::pair<std::vector<CellText>, std::vector<CellText>>> deep;  // per sheet
     };
     struct Link {
         bool dies = false;
@@ -219,6 +230,16 @@ private:
             return index_ < static_cast<size_t>(file_->names.size())
                        ? file_->names[static_cast<qsizetype>(index_)]
                        : QStringLiteral("Sheet%1").arg(index_ + 1);
+        }
+        std::vector<CellText> cellExtras() override {
+            link_->check();
+            return index_ < file_->deep.size() ? file_->deep[index_].first
+                                               : std::vector<CellText>();
+        }
+        std::vector<CellText> sheetExtras() override {
+            link_->check();
+            return index_ < file_->deep.size() ? file_->deep[index_].second
+                                               : std::vector<CellText>();
         }
         int32_t GetEndRow() override {
             link_->check();

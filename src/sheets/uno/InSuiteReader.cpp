@@ -3,6 +3,7 @@
 #include "sheets/OfficeSuite.h"
 #include "sheets/uno/ReaderProtocol.h"
 #include "sheets/uno/UnoObjects.h"
+#include "sheets/uno/WirePlace.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 
@@ -45,12 +46,16 @@ void handOver(const Sequence<Any>& records, ReadSink& sink) {
             const auto columns = item<Sequence<sal_Int32>>(record, 2);
             const auto texts = item<Sequence<OUString>>(record, 3);
             const auto count = item<sal_Int64>(record, 4);
+            const auto places = item<Sequence<sal_Int32>>(record, 5);
             const sal_Int32 n =
                 std::min({rows.getLength(), columns.getLength(), texts.getLength()});
             cells.clear();
             cells.reserve(static_cast<std::size_t>(n));
             for (sal_Int32 k = 0; k < n; ++k) {
                 cells.push_back(CellText{rows[k], columns[k], toQString(texts[k])});
+                if (k < places.getLength()) {
+                    cells.back().place = placeFromWire(places[k]);
+                }
             }
             sink.cellsRead(cells, count);
         }
@@ -80,12 +85,15 @@ std::unique_ptr<InSuiteReader> InSuiteReader::create(std::shared_ptr<Session> se
 InSuiteReader::InSuiteReader(std::shared_ptr<Session> session, Reference<css::task::XJob> job)
     : session_(std::move(session)), job_(std::move(job)) {}
 
-Sequence<Any> InSuiteReader::call(const char* action, const OUString& url, int line) {
+Sequence<Any> InSuiteReader::call(const char* action, const OUString& url, int line, bool deep) {
     std::vector<css::beans::NamedValue> arguments = {
         named(reader::kAction, Any(OUString::createFromAscii(action)))};
     if (!url.isEmpty()) {
         arguments.push_back(named(reader::kUrl, Any(url)));
         arguments.push_back(named(reader::kChunkBytes, Any(sal_Int64{kBlockTextBudgetBytes})));
+        if (deep) {
+            arguments.push_back(named(reader::kDeep, Any(true)));
+        }
     }
     const Sequence<css::beans::NamedValue> args(arguments.data(),
                                                 static_cast<sal_Int32>(arguments.size()));
@@ -115,7 +123,7 @@ bool InSuiteReader::read(const QString& path, ReadSink& sink) {
     } catch (const SuiteError& e) {
         throw ReadFailure(122, QString::fromUtf8(e.what()));
     }
-    Sequence<Any> answer = call(reader::kRead, input.url, 122);
+    Sequence<Any> answer = call(reader::kRead, input.url, 122, sink.wantsDeepContent());
     for (;;) {
         const auto state = item<sal_Int32>(answer, 0);
         try {

@@ -25,7 +25,8 @@ public:
     bool read(const QString& path, ReadSink& sink);
 
 private:
-    css::uno::Sequence<css::uno::Any> call(const char* action, const OUString& url, int line);
+    css::uno::Sequence<css::uno::Any> call(const char* action, const OUString& url, int line,
+                                           bool deep = false);
     void closeQuietly() noexcept;
 
     std::shared_ptr<Session> session_;

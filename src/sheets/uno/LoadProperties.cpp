@@ -25,7 +25,7 @@ css::beans::PropertyValue property(const char* name, const Any& value) {
 
 Sequence<css::beans::PropertyValue> modelLoadProperties(
     const ::rtl::OUString& url, const ::rtl::OUString& filter,
-    const Reference<css::task::XInteractionHandler>& handler) {
+    const Reference<css::task::XInteractionHandler>& handler, const ::rtl::OUString& options) {
     const css::beans::PropertyValue properties[] = {
         property("URL", Any(url)),
         property("FilterName", Any(filter)),
@@ -33,8 +33,11 @@ Sequence<css::beans::PropertyValue> modelLoadProperties(
         property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
         property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
         property("InteractionHandler", Any(handler)),
+        property("FilterOptions", Any(options)),
     };
-    return Sequence<css::beans::PropertyValue>(properties, std::size(properties));
+    // Options only for a filter that takes them.
+    return Sequence<css::beans::PropertyValue>(properties,
+                                               std::size(properties) - (options.isEmpty() ? 1 : 0));
 }
 
 Sequence<css::beans::PropertyValue> detectionProperties(

@@ -1,12 +1,16 @@
 #include "sheets/uno/ModelLoading.h"
 
 #include "sheets/uno/LoadProperties.h"
+#include "sheets/uno/TextTableOptions.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <osl/file.hxx>
+
+#include <string>
 
 namespace tsl::uno {
 
@@ -29,6 +33,42 @@ T valueOf(const Sequence<css::beans::PropertyValue>& properties, const char* nam
         }
     }
     return value;
+}
+
+constexpr char kTextFilter[] = "Text - txt - csv (StarCalc)";
+constexpr char kHtmlFilter[] = "HTML (StarCalc)";
+constexpr char kDBaseFilter[] = "dBase";
+constexpr sal_uInt64 kHeadBytes = 64 << 10;
+
+// The file name's extension, in small letters, without the dot.
+OUString extensionOf(const OUString& url) {
+    const sal_Int32 slash = url.lastIndexOf('/');
+    const sal_Int32 dot = url.lastIndexOf('.');
+    return dot > slash ? url.copy(dot + 1).toAsciiLowerCase() : OUString();
+}
+
+bool oneOf(const OUString& extension, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (extension.equalsAscii(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string headOf(const OUString& url) {
+    std::string head;
+    osl::File file(url);
+    if (file.open(osl_File_OpenFlag_Read) != osl::FileBase::E_None) {
+        return head;
+    }
+    head.resize(kHeadBytes);
+    sal_uInt64 read = 0;
+    if (file.read(head.data(), kHeadBytes, read) != osl::FileBase::E_None) {
+        read = 0;
+    }
+    head.resize(read);
+    return head;
 }
 
 }  // namespace
@@ -85,15 +125,40 @@ bool ModelLoader::makesSpreadsheet(const OUString& filter) {
     return spreadsheet;
 }
 
+ModelLoader::Import ModelLoader::importFor(const OUString& url, const OUString& detected) {
+    const OUString extension = extensionOf(url);
+    const bool textTable = oneOf(extension, {"csv", "tsv", "tab"});
+    const bool plainText = oneOf(extension, {"txt", "prn"});
+    const bool spreadsheet = makesSpreadsheet(detected);
+    if (detected.equalsAscii(kTextFilter) || (!spreadsheet && (textTable || plainText))) {
+        const TextTableGuess guess =
+            guessTextTable(headOf(url), extension.equalsAscii("csv") ? ',' : '\t');
+        if (textTable || guess.table || detected.equalsAscii(kTextFilter)) {
+            return {OUString::createFromAscii(kTextFilter), textImportOptions(guess)};
+        }
+        return {detected, OUString()};
+    }
+    if (spreadsheet) {
+        return {detected, OUString()};
+    }
+    if (oneOf(extension, {"htm", "html", "xhtml"})) {
+        return {OUString::createFromAscii(kHtmlFilter), OUString()};
+    }
+    if (extension.equalsAscii("dbf")) {
+        return {OUString::createFromAscii(kDBaseFilter), OUString()};
+    }
+    return {detected, OUString()};
+}
+
 Reference<css::lang::XComponent> ModelLoader::load(
     const OUString& url, const OUString& filter,
-    const Reference<css::task::XInteractionHandler>& handler) {
+    const Reference<css::task::XInteractionHandler>& handler, const OUString& options) {
     Reference<css::frame::XLoadable> model(context_->getServiceManager()->createInstanceWithContext(
                                                "com.sun.star.sheet.SpreadsheetDocument", context_),
                                            UNO_QUERY_THROW);
     Reference<css::lang::XComponent> component(model, UNO_QUERY_THROW);
     try {
-        model->load(modelLoadProperties(url, filter, handler));
+        model->load(modelLoadProperties(url, filter, handler, options));
     } catch (...) {
         closeModel(component);
         throw;

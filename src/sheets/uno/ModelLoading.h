@@ -26,11 +26,21 @@ public:
             handler);
     // True when the filter makes a spreadsheet (a word processor's text filter does not).
     bool makesSpreadsheet(const ::rtl::OUString& filter);
+    // What to load the file with: the filter detection named; or, where that makes no
+    // spreadsheet, the suite's own spreadsheet import of web pages, text tables and dBase
+    // files, by the file's extension. Text tables with the separator and character set their
+    // content shows. A plain text (.txt, .prn) that is no table keeps what detection said.
+    struct Import {
+        ::rtl::OUString filter;
+        ::rtl::OUString options;  // FilterOptions, empty for none
+    };
+    Import importFor(const ::rtl::OUString& url, const ::rtl::OUString& detected);
     // The loaded model, read-only, macros and link updates off. Throws what the suite throws.
     ::com::sun::star::uno::Reference<::com::sun::star::lang::XComponent> load(
         const ::rtl::OUString& url, const ::rtl::OUString& filter,
         const ::com::sun::star::uno::Reference<::com::sun::star::task::XInteractionHandler>&
-            handler);
+            handler,
+        const ::rtl::OUString& options = ::rtl::OUString());
 
 private:
     ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;

@@ -3,11 +3,13 @@
 #include "common/FileNames.h"
 #include "sheets/FileKind.h"
 #include "sheets/StagedFile.h"
+#include "sheets/uno/DeepContent.h"
 #include "sheets/uno/DisplayedText.h"
 #include "sheets/uno/ModelLoading.h"
 #include "sheets/uno/PackageCheck.h"
 #include "sheets/uno/ReadingInteraction.h"
 #include "sheets/uno/SheetBlocks.h"
+#include "sheets/uno/WirePlace.h"
 
 #include <rtl/ref.hxx>
 
@@ -42,11 +44,31 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
+std::vector<CellText> toCellTexts(const std::vector<DeepText>& texts) {
+    std::vector<CellText> out;
+    out.reserve(texts.size());
+    for (const DeepText& t : texts) {
+        out.push_back(CellText{t.row, t.column, toQString(t.text), placeFromWire(t.place)});
+    }
+    return out;
+}
+
 class UnoSheet final : public Sheet {
 public:
     UnoSheet(std::shared_ptr<Session> session, Reference<css::sheet::XSpreadsheet> sheet,
-             std::shared_ptr<FormatEffects> effects)
-        : session_(std::move(session)), sheet_(std::move(sheet)), effects_(std::move(effects)) {}
+             std::shared_ptr<FormatEffects> effects, Reference<css::uno::XInterface> document)
+        : session_(std::move(session)),
+          sheet_(std::move(sheet)),
+          effects_(std::move(effects)),
+          document_(std::move(document)) {}
+
+    // Call by call across the connection: what our reader inside the suite does in one.
+    std::vector<CellText> cellExtras() override {
+        return toCellTexts(session_->call([&] { return cellExtrasOf(sheet_); }));
+    }
+    std::vector<CellText> sheetExtras() override {
+        return toCellTexts(session_->call([&] { return sheetExtrasOf(sheet_, document_); }));
+    }
 
     int32_t GetEndRow() override {
         return session_->call([&] { return usedAreaOf(sheet_).EndRow; });
@@ -106,6 +128,7 @@ private:
     std::shared_ptr<Session> session_;
     Reference<css::sheet::XSpreadsheet> sheet_;
     std::shared_ptr<FormatEffects> effects_;
+    Reference<css::uno::XInterface> document_;
 };
 
 // What a document was loaded from, and what the suite said while loading it.
@@ -144,7 +167,7 @@ public:
             effects_ = session_->call(
                 [&] { return std::make_shared<FormatEffects>(FormatEffects::ofDocument(doc_)); });
         }
-        return std::make_unique<UnoSheet>(session_, std::move(sheet), effects_);
+        return std::make_unique<UnoSheet>(session_, std::move(sheet), effects_, doc_);
     }
 
     QString readProblem() override {
@@ -219,8 +242,12 @@ public:
         const Reference<css::task::XInteractionHandler> handler(from.interaction.get());
         ModelLoader& loader = session_->loader();
         bool spreadsheet = false;
+        OUString options;
         session_->call([&] {
-            from.filter = loader.detectFilter(from.url, handler);
+            const ModelLoader::Import import =
+                loader.importFor(from.url, loader.detectFilter(from.url, handler));
+            from.filter = import.filter;
+            options = import.options;
             spreadsheet = loader.makesSpreadsheet(from.filter);
         });
         if (from.filter.isEmpty()) {
@@ -232,7 +259,8 @@ public:
         }
         Reference<css::lang::XComponent> doc;
         try {
-            doc = session_->call([&] { return loader.load(from.url, from.filter, handler); });
+            doc = session_->call(
+                [&] { return loader.load(from.url, from.filter, handler, options); });
         } catch (const SuiteError& e) {
             if (session_->dead()) {
                 throw;
