@@ -91,3 +91,18 @@ expect_one_run() {
 free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
+
+# A flat workbook of $2 rows, each with an address of its own: one that takes LibreOffice
+# a while to load, so that a shard reading it can be stopped in the middle.
+big_sheet() {
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"'
+        echo ' xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"'
+        echo ' xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"'
+        echo ' office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">'
+        echo '<office:body><office:spreadsheet><table:table table:name="Big">'
+        awk -v rows="$2" 'BEGIN { for (i = 1; i <= rows; i++) printf "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>big%d@example.com</text:p></table:table-cell></table:table-row>\n", i }'
+        echo '</table:table></office:spreadsheet></office:body></office:document>'
+    } > "$1"
+}
