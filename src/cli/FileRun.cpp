@@ -35,9 +35,14 @@ public:
     }
     void fileFinished(const FileSummary& summary) override {
         ++filesDone_;
-        if (summary.failed) {
-            failed_.append(
-                FailedFile{wholePosition(summary.file), reports_.join(QLatin1Char(' '))});
+        // Each report of a failed file, as the run printed it.
+        if (summary.failed && reports_.isEmpty()) {
+            reports_.append(summary.path + QStringLiteral(": could not be read"));
+        }
+        for (const QString& report : std::as_const(reports_)) {
+            if (summary.failed) {
+                failed_.append(FailedFile{wholePosition(summary.file), report});
+            }
         }
         reports_.clear();
         if (setup_.monitor && !ending()) {

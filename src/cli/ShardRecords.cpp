@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -75,6 +76,14 @@ bool shardObject(const QByteArray& line, QJsonObject& o, Shard& shard) {
 
 }  // namespace
 
+int failedFiles(const ShardEnd& end) {
+    QSet<int> files;
+    for (const FailedFile& f : end.failed) {
+        files.insert(f.file);
+    }
+    return static_cast<int>(files.size());
+}
+
 QString shardName(const Shard& shard) {
     return QStringLiteral("%1/%2").arg(shard.index).arg(shard.count);
 }
@@ -105,7 +114,7 @@ QByteArray shardEndRecord(const ShardEnd& end) {
         {kShard, shardName(end.shard)},
         {kComplete, true},
         {kFilesRead, end.filesRead},
-        {kFilesFailed, static_cast<int>(end.failed.size())},
+        {kFilesFailed, failedFiles(end)},
         {kAddresses, static_cast<qint64>(end.addresses)},
         {kFailed, failed},
     });
@@ -139,7 +148,7 @@ bool parseShardEnd(const QByteArray& line, ShardEnd& end) {
         end.failed.append(failed);
     }
     int failedCount = 0;
-    return count32(o.value(kFilesFailed), 0, failedCount) && failedCount == end.failed.size();
+    return count32(o.value(kFilesFailed), 0, failedCount) && failedCount == failedFiles(end);
 }
 
 }  // namespace tsl::cli

@@ -29,8 +29,11 @@ struct ShardEnd {
     Shard shard;
     int filesRead = 0;  // the shard's files, failed ones included
     int64_t addresses = 0;
-    QList<FailedFile> failed;
+    QList<FailedFile> failed;  // each report of a failed file, by position
 };
+
+// The number of files that failed (a file may have more than one report).
+int failedFiles(const ShardEnd& end);
 
 // "sha256:" and the digest of the paths as bytes, each ended by a NUL.
 QString listDigest(const QStringList& files);

@@ -43,6 +43,14 @@ TEST(ShardRecords, ReadBackWhatWasWritten) {
     ASSERT_EQ(e.failed.size(), 1);
     EXPECT_EQ(e.failed[0].file, 5);
     EXPECT_EQ(e.failed[0].message, end.failed[0].message);
+    EXPECT_TRUE(tsl::cli::shardEndRecord(end).contains("\"files_failed\":1"));
+
+    // Two reports of one file: one failed file.
+    ShardEnd twice = end;
+    twice.failed.append(FailedFile{5, QStringLiteral("/d/x.ods: and more")});
+    ASSERT_TRUE(tsl::cli::parseShardEnd(tsl::cli::shardEndRecord(twice), e));
+    EXPECT_EQ(e.failed.size(), 2);
+    EXPECT_EQ(tsl::cli::failedFiles(e), 1);
 
     // Each is only what it is, and neither passes for an address.
     EXPECT_FALSE(tsl::cli::parseShardEnd(tsl::cli::shardStartRecord(start), e));
