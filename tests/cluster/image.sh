@@ -32,9 +32,22 @@ if ! podman image exists "$BASE_IMAGE"; then
     tar -C "$root" -c . | podman import - "$BASE_IMAGE" > /dev/null || fail "podman import failed"
     rm -rf "$root"
 fi
-# Where podman cannot run a container at all (no user namespaces, no cgroups), say why.
+# Where podman's defaults do not fit the machine (a container inside a container: limits
+# above our own hard limits, cgroups v1 and v2 mixed, which crun refuses), a configuration
+# of the test's own: this machine's limits, and runc where it is installed.
 if ! out=$(podman run --rm --network none "$BASE_IMAGE" true 2>&1); then
-    skip "podman cannot run a container here: $out"
+    {
+        echo '[containers]'
+        echo "default_ulimits = [\"nofile=$(ulimit -Sn):$(ulimit -Hn)\", \"nproc=4096:4096\"]"
+        if command -v runc > /dev/null; then
+            printf '[engine]\nruntime = "runc"\n'
+        fi
+    } > "$WORK/containers.conf"
+    export CONTAINERS_CONF="$WORK/containers.conf"
+    if ! again=$(podman run --rm --network none "$BASE_IMAGE" true 2>&1); then
+        skip "podman cannot run a container here: $out; with this machine's limits and runc: $again"
+    fi
+    echo "note: podman runs here with $(tr '\n' ' ' < "$CONTAINERS_CONF")"
 fi
 
 cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$WORK/package" > "$WORK/cpack.log" 2>&1 ||
