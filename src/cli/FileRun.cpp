@@ -36,11 +36,11 @@ public:
     void fileFinished(const FileSummary& summary) override {
         ++filesDone_;
         // Each report of a failed file, as the run printed it.
-        if (summary.failed && reports_.isEmpty()) {
-            reports_.append(summary.path + QStringLiteral(": could not be read"));
-        }
-        for (const QString& report : std::as_const(reports_)) {
-            if (summary.failed) {
+        if (summary.failed) {
+            if (reports_.isEmpty()) {
+                reports_.append(summary.path + QStringLiteral(": could not be read"));
+            }
+            for (const QString& report : std::as_const(reports_)) {
                 failed_.append(FailedFile{wholePosition(summary.file), report});
             }
         }
