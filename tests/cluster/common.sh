@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the cluster tests: the README's examples, a list of files to shard, and what
 # one run over that list prints. Sourced; expects TOOL_DIR (tessaloom-extract's folder),
 # README and DATA (tests/data) to be set.

@@ -4,7 +4,7 @@
 # it, as an unprivileged user, and merges with the other into what one run gives.
 #   image.sh TOOL_DIR README DATA BUILD_DIR SOURCE_DIR
 set -u
-TOOL_DIR=$1 README=$2 DATA=$3 BUILD_DIR=$4 SOURCE_DIR=$5
+export TOOL_DIR=$1 README=$2 DATA=$3 BUILD_DIR=$4 SOURCE_DIR=$5
 . "$(dirname "$0")/common.sh"
 command -v podman > /dev/null || skip "podman is not installed"
 command -v debootstrap > /dev/null || skip "debootstrap is not installed"
@@ -61,7 +61,7 @@ podman run --rm "$IMAGE" --version | grep -q '^tessaloom-extract ' || fail "--ve
 uid=$(podman run --rm --entrypoint id "$IMAGE" -u)
 [ "$uid" != 0 ] || fail "the image runs as root"
 
-cd "$WORK/run" 2> /dev/null || { mkdir -p "$WORK/run" && cd "$WORK/run"; }
+mkdir -p "$WORK/run" && cd "$WORK/run" || fail "no run folder"
 make_list 2
 one_run
 # Shard 1 in the container, the list and the files at the same paths; shard 2 here.

@@ -4,7 +4,7 @@
 # README's hosts alpha and beta.
 #   parallel.sh TOOL_DIR README DATA
 set -u
-TOOL_DIR=$1 README=$2 DATA=$3
+export TOOL_DIR=$1 README=$2 DATA=$3
 . "$(dirname "$0")/common.sh"
 command -v parallel > /dev/null || skip "GNU parallel is not installed"
 [ -x /usr/sbin/sshd ] || skip "sshd (openssh-server) is not installed"
@@ -22,7 +22,7 @@ trap 'exit 143' TERM INT
 own_home "$WORK"
 export PATH="$TOOL_DIR:$PATH"
 mkdir -p "$WORK/ssh" "$WORK/remote" "$WORK/run"
-cd "$WORK/ssh"
+cd "$WORK/ssh" || fail "no ssh folder"
 ssh-keygen -q -t ed25519 -N '' -f host_key
 ssh-keygen -q -t ed25519 -N '' -f user_key
 PORT=$(free_port)
@@ -76,7 +76,7 @@ ssh -F "$WORK/ssh/ssh_config" beta 'pwd' | grep -qx "$WORK/remote" ||
 # parallel's own ssh, and one job at a time per machine: three machines here are one.
 export PARALLEL_SSH="ssh -F $WORK/ssh/ssh_config" PARALLEL="-j1"
 
-cd "$WORK/run"
+cd "$WORK/run" || fail "no run folder"
 make_list 3
 one_run
 

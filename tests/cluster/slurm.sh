@@ -4,7 +4,7 @@
 # on loopback ports, all ended at the end.
 #   slurm.sh TOOL_DIR README DATA
 set -u
-TOOL_DIR=$1 README=$2 DATA=$3
+export TOOL_DIR=$1 README=$2 DATA=$3
 . "$(dirname "$0")/common.sh"
 for d in munged slurmctld slurmd; do
     [ -x "/usr/sbin/$d" ] || skip "$d is not installed (slurm-wlm, munge)"
@@ -101,7 +101,7 @@ wait_queue() {
     fail "jobs still queued: $(squeue)"
 }
 
-cd "$WORK/run"
+cd "$WORK/run" || fail "no run folder"
 make_list 3
 one_run
 start=$(date +%s)
