@@ -118,6 +118,12 @@ bash merge.sh 2> merge.err || status=$?
 expect_one_run "the Slurm job array" "$status" merge.err
 [ "$(cat shard-*.log | grep -c 'gone.ods')" -eq 1 ] || fail "the failed file is not in one shard's log"
 echo "ok: 8 array tasks in $(($(date +%s) - start)) s"
+# A task whose node was lost, and a task's output given twice.
+mv shard-5.jsonl lost.jsonl
+expect_refused "a lost array task" "shard 5/8 is missing" shard-*.jsonl
+cp lost.jsonl shard-5.jsonl
+mkdir old && cp shard-5.jsonl old/
+expect_refused "an array task twice" "shard 5/8 is given more than once" shard-*.jsonl old/shard-5.jsonl
 
 # One array task cancelled mid-run (a pre-empted job): SIGTERM leaves its output without
 # its last record, and the merge says so.
