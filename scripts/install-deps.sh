@@ -11,6 +11,8 @@ PACKAGES=(
     xvfb xauth x11-utils xclip xdotool imagemagick fonts-liberation libx11-dev
     python3 python3-uno strace
     dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db zsh fish
+    # the cluster tests' engines (tests/cluster): parallel over ssh, Slurm, the image
+    parallel openssh-server openssh-client rsync slurm-wlm munge podman runc debootstrap uidmap
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

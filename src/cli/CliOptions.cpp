@@ -19,6 +19,7 @@ const QString kNull = QStringLiteral("null");
 const QString kStats = QStringLiteral("stats");
 const QString kShard = QStringLiteral("shard");
 const QString kMerge = QStringLiteral("merge");
+const QString kPartial = QStringLiteral("partial");
 const QString kListFiles = QStringLiteral("list-files");
 const QString kProgress = QStringLiteral("progress");
 const QString kNoProgress = QStringLiteral("no-progress");
@@ -107,7 +108,7 @@ const char* const kUsageLines =
     "Usage: tessaloom-extract [OPTION...] PATH...\n"
     "  or:  tessaloom-extract [OPTION...] --files-from LIST [PATH...]\n"
     "  or:  tessaloom-extract [--format lines|comma] -\n"
-    "  or:  tessaloom-extract [--format FORMAT] --merge FILE...\n";
+    "  or:  tessaloom-extract [--format FORMAT] [--partial] --merge FILE...\n";
 
 const char* const kDescription =
     "Prints the e-mail addresses found in the cells of every sheet of the spreadsheet files,\n"
@@ -160,7 +161,17 @@ const char* const kMoreHelp =
     "  results: not when standard output goes to a pipe (whose reader may write to the same\n"
     "  terminal), and erased before each result written to that terminal (left out there\n"
     "  with --comma, whose one unfinished line it would wipe). --progress and --no-progress\n"
-    "  decide instead.\n";
+    "  decide instead.\n"
+    "\n"
+    "Shards:\n"
+    "  With --shard and --format jsonl, the output starts with a record naming the shard\n"
+    "  (\"shard\": \"K/N\"), the number of files in the whole list (\"files\") and a digest\n"
+    "  of the list (\"list\"), and ends, only when the shard read all of its files, with a\n"
+    "  record of the same shard with \"complete\": true, its counts and its failed files.\n"
+    "  Neither has an \"address\" key: jq 'select(.address)' or grep '\"address\"' keeps\n"
+    "  the addresses only. --merge takes the shards' outputs only when every shard 1..N is\n"
+    "  there once, of the same list and complete (else exit status 5, each problem named),\n"
+    "  and reports the files the shards could not read as one run reports them.\n";
 
 const ExitStatusInfo kExitStatuses[] = {
     {"0", "every file was read"},
@@ -170,6 +181,10 @@ const ExitStatusInfo kExitStatuses[] = {
     {"2", "wrong usage, or a --files-from list cannot be read"},
     {"3", "LibreOffice cannot be started"},
     {"4", "standard output cannot be written (disk full, closed when we started)"},
+    {"5",
+     "--merge: a shard is missing, given twice, cut short (it lacks its last record) or cut "
+     "from another list; each is named on standard error, and nothing is printed unless "
+     "--partial is given"},
     {"141",
      "standard output's reader went away (| head): the run ends at once, without a "
      "message, with the status a shell shows for a filter that SIGPIPE ended"},
@@ -316,6 +331,11 @@ CliOptions parseArguments(const QStringList& args) {
             return invalid(QStringLiteral("--shard wants K/N with 1 <= K <= N, not '%1'")
                                .arg(shards.join(QLatin1Char(' '))));
         }
+        o.shardGiven = true;
+    }
+    o.partial = p.isSet(kPartial);
+    if (o.partial && !p.isSet(kMerge)) {
+        return invalid(QStringLiteral("--partial needs --merge"));
     }
     o.paths = p.positionalArguments();
     if (o.paths.contains(QString())) {
@@ -409,7 +429,11 @@ QList<QCommandLineOption> optionList() {
          QStringLiteral("K/N")},
         {kMerge,
          QStringLiteral("Read jsonl outputs of shards (FILE..., - for standard input) and print "
-                        "what one run over the whole list prints.")},
+                        "what one run over the whole list prints; only when every shard is "
+                        "there once, complete and of the same list (see Shards).")},
+        {kPartial,
+         QStringLiteral("With --merge: print what the shards at hand give even when the set is "
+                        "incomplete (the exit status still says so).")},
         {kListFiles,
          QStringLiteral("Print the list of files that would be read (with --shard, the shard's "
                         "part) and exit.")},

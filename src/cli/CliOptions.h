@@ -17,6 +17,8 @@ enum ExitCode : int {
     kUsage = 2,
     kSuiteMissing = 3,
     kWriteFailed = 4,
+    // --merge: a shard is missing, given twice, cut short or of another list.
+    kMergeIncomplete = 5,
     // Standard output's reader went away (| head): what a shell shows for a filter that
     // SIGPIPE ended, so that pipelines and `set -o pipefail` treat us like any other filter.
     kBrokenPipe = 128 + 13,
@@ -53,7 +55,9 @@ struct CliOptions {
     ProgressMode progress = ProgressMode::Auto;
     bool deep = false;  // links, notes, shapes, headers and footers too
     Shard shard;
-    QString error;  // Mode::Invalid: what is wrong
+    bool shardGiven = false;  // --shard, even 1/1: a jsonl output carries the shard records
+    bool partial = false;     // --merge prints what it can of an incomplete set
+    QString error;            // Mode::Invalid: what is wrong
 
     bool wantsPlaces() const { return format == Format::Csv || format == Format::Jsonl; }
 };

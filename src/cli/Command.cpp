@@ -59,6 +59,7 @@ int dispatch(const CliOptions& options, Output& output, Interruption& interrupti
             setup.output = &output;
             setup.stop = &interruption.flag();
             setup.wakeFd = interruption.wakeFd();
+            setup.partial = options.partial;
             return runMerge(setup);
         }
         case CliOptions::Mode::Files:

@@ -4,6 +4,7 @@
 #include "cli/FileRun.h"
 #include "cli/InputList.h"
 #include "cli/ProgressPlacement.h"
+#include "cli/ShardRecords.h"
 #include "common/ErrorReport.h"
 #include "common/FileNames.h"
 #include "sheets/IsInstalled.h"
@@ -72,11 +73,17 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     setup.monitor = &monitor;
     setup.stop = &interruption.flag();
     setup.deep = options.deep;
+    setup.shardRecords = options.shardGiven && options.format == Format::Jsonl;
     const int toRead =
         static_cast<int>(shardPositions(static_cast<int>(files.size()), options.shard).size());
     if (toRead == 0) {
         // Nothing to read here: no suite to start.
         writer->begin();
+        if (setup.shardRecords) {
+            output.write(shardStartRecord(
+                ShardStart{options.shard, static_cast<int>(files.size()), listDigest(files)}));
+            output.write(shardEndRecord(ShardEnd{options.shard, 0, 0, {}}));
+        }
         writer->end();
         return output.failed() ? kWriteFailed : kOk;
     }

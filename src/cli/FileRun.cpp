@@ -1,5 +1,9 @@
 #include "cli/FileRun.h"
 
+#include "cli/Command.h"
+#include "cli/ShardRecords.h"
+#include "common/ErrorReport.h"
+
 namespace tsl::cli {
 
 namespace {
@@ -19,6 +23,7 @@ public:
         FoundAt whole = where;
         whole.file = wholePosition(where.file);
         setup_.writer->record(address, whole);
+        ++addresses_;
         if (setup_.monitor) {
             setup_.monitor->addressWritten();
         }
@@ -29,11 +34,33 @@ public:
         return setup_.output->failed() || (setup_.stop && setup_.stop->load());
     }
     void fileFinished(const FileSummary& summary) override {
+        ++filesDone_;
+        // Each report of a failed file, as the run printed it.
+        if (summary.failed) {
+            if (reports_.isEmpty()) {
+                reports_.append(summary.path + QStringLiteral(": could not be read"));
+            }
+            for (const QString& report : std::as_const(reports_)) {
+                failed_.append(FailedFile{wholePosition(summary.file), report});
+            }
+        }
+        reports_.clear();
         if (setup_.monitor && !ending()) {
             FileSummary whole = summary;
             whole.file = wholePosition(summary.file);
             setup_.monitor->fileFinished(whole, static_cast<int>(setup_.files.size()));
         }
+    }
+
+    // What the run reported since the last file ended: the reasons of a failed file.
+    void reported(const QString& description) { reports_.append(oneLine(description)); }
+    ShardEnd shardEnd() const {
+        ShardEnd end;
+        end.shard = setup_.shard;
+        end.filesRead = filesDone_;
+        end.addresses = addresses_;
+        end.failed = failed_;
+        return end;
     }
 
 private:
@@ -43,6 +70,29 @@ private:
 
     const FileRunSetup& setup_;
     QList<int> positions_;
+    int filesDone_ = 0;
+    int64_t addresses_ = 0;
+    QStringList reports_;
+    QList<FailedFile> failed_;
+};
+
+// Hands each report to the host as well as to the reporter in place.
+class ReportTap final : public ErrorReporter {
+public:
+    explicit ReportTap(CliRunHost& host) : previous_(errorReporter()), host_(host) {
+        setErrorReporter(this);
+    }
+    ~ReportTap() override { setErrorReporter(&previous_); }
+    ReportTap(const ReportTap&) = delete;
+    ReportTap& operator=(const ReportTap&) = delete;
+    void report(const ErrorReport& r) override {
+        host_.reported(r.description);
+        previous_.report(r);
+    }
+
+private:
+    ErrorReporter& previous_;
+    CliRunHost& host_;
 };
 
 }  // namespace
@@ -60,7 +110,12 @@ namespace {
 int runWith(ExtractionRun& run, const FileRunSetup& setup) {
     CliRunHost host(setup);
     run.setDeepScan(setup.deep);
+    ReportTap tap(host);
     setup.writer->begin();
+    if (setup.shardRecords) {
+        setup.output->write(shardStartRecord(ShardStart{
+            setup.shard, static_cast<int>(setup.files.size()), listDigest(setup.files)}));
+    }
     if (setup.monitor) {
         setup.monitor->runStarted(host.FileCount());
     }
@@ -69,6 +124,11 @@ int runWith(ExtractionRun& run, const FileRunSetup& setup) {
     }
     setup.writer->end();
     const bool stopped = setup.stop && setup.stop->load();
+    // Only a shard that read every one of its files says so.
+    if (setup.shardRecords && !stopped && !setup.output->failed() &&
+        host.shardEnd().filesRead == host.FileCount()) {
+        setup.output->write(shardEndRecord(host.shardEnd()));
+    }
     if (setup.monitor) {
         setup.monitor->runEnded(stopped || setup.output->failed());
     }

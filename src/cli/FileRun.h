@@ -18,6 +18,9 @@ struct FileRunSetup {
     RunMonitor* monitor = nullptr;            // optional
     const std::atomic<bool>* stop = nullptr;  // optional: set ends the run between steps
     bool deep = false;                        // links, notes, shapes, headers and footers too
+    // jsonl of a shard: the record naming the shard and its list first, and the record of
+    // a shard that ran to its end (counts, failed files) last.
+    bool shardRecords = false;
 };
 
 // Runs the extraction over the shard's files in order with the given suite, writing each

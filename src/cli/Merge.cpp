@@ -2,6 +2,7 @@
 
 #include "cli/Command.h"
 #include "cli/ReadInput.h"
+#include "cli/ShardSet.h"
 #include "extraction/ExtractEmails.h"
 #include "extraction/PlaceName.h"
 
@@ -102,7 +103,7 @@ QList<FoundRecord> mergeRecords(QList<FoundRecord> records) {
 int runMerge(const MergeSetup& setup) {
     const auto stopped = [&] { return setup.stop && setup.stop->load(); };
     bool someFailed = false;
-    QList<FoundRecord> records;
+    ShardSet shards;
     for (const QString& name : setup.inputs) {
         const QString shown = name == QLatin1String("-") ? QStringLiteral("standard input") : name;
         const InputText in = readInput(name, setup.wakeFd);
@@ -114,24 +115,34 @@ int runMerge(const MergeSetup& setup) {
             someFailed = true;
             continue;
         }
+        shards.beginInput(shown);
         const QList<QByteArray> lines = in.bytes.split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (lines[i].trimmed().isEmpty()) {
                 continue;
             }
-            FoundRecord r;
-            if (!parseJsonlRecord(lines[i], r)) {
+            if (!shards.add(lines[i], i + 1)) {
                 complain(QStringLiteral("%1:%2: not a jsonl record of tessaloom-extract")
                              .arg(shown)
                              .arg(i + 1));
                 someFailed = true;
-                continue;
             }
-            records.append(std::move(r));
         }
+        shards.endInput();
+    }
+    ShardSet::Result whole = shards.result();
+    for (const QString& problem : std::as_const(whole.problems)) {
+        complain(problem);
+    }
+    const bool incomplete = !whole.problems.isEmpty();
+    if (incomplete && !setup.partial) {
+        return kMergeIncomplete;
+    }
+    for (const FailedFile& f : std::as_const(whole.failed)) {
+        complain(f.message);
     }
     setup.writer->begin();
-    for (const FoundRecord& r : mergeRecords(std::move(records))) {
+    for (const FoundRecord& r : mergeRecords(std::move(whole.records))) {
         if (stopped() || setup.output->failed()) {
             break;
         }
@@ -141,7 +152,10 @@ int runMerge(const MergeSetup& setup) {
     if (setup.output->failed()) {
         return kWriteFailed;
     }
-    return someFailed ? kSomeFileFailed : kOk;
+    if (incomplete) {
+        return kMergeIncomplete;
+    }
+    return someFailed || !whole.failed.isEmpty() ? kSomeFileFailed : kOk;
 }
 
 }  // namespace tsl::cli

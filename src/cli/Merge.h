@@ -30,11 +30,15 @@ struct MergeSetup {
     Output* output = nullptr;
     const std::atomic<bool>* stop = nullptr;
     int wakeFd = -1;
+    bool partial = false;  // print what the shards at hand give even when some are lacking
 };
 
 // Reads every input (reporting each that cannot be read and each line that is not a
-// record on stderr), then writes the merged records. Returns kOk, kSomeFileFailed when some
-// input or line was not usable, or kWriteFailed.
+// record on stderr) and checks that the shards make one whole list, naming on stderr each
+// that is missing, repeated, cut short or of another list. Then, when they do (or partial),
+// reports the files the shards could not read as one run reports them and writes the merged
+// records. Returns kWriteFailed, else kMergeIncomplete, else kSomeFileFailed when some file,
+// input or line was not usable, else kOk.
 int runMerge(const MergeSetup& setup);
 
 }  // namespace tsl::cli

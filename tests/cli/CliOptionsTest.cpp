@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Format::Csv,
                   {"s1.jsonl", "s2.jsonl"}},
         ValidCase{{"--merge", "-"}, Mode::Merge, Format::Lines, {"-"}},
+        ValidCase{{"--merge", "--partial", "s.jsonl"}, Mode::Merge, Format::Lines, {"s.jsonl"}},
         ValidCase{{"--list-files", "--null", "--ext", "xlsx", "dir"},
                   Mode::ListFiles,
                   Format::Lines,
@@ -83,6 +84,11 @@ TEST(ParseArguments, ExtensionsShardStatsAndLists) {
     EXPECT_EQ(parseArguments({"--no-progress", "a"}).progress, tsl::cli::ProgressMode::Never);
     EXPECT_EQ(plain.shard.index, 1);
     EXPECT_EQ(plain.shard.count, 1);
+    EXPECT_FALSE(plain.shardGiven);
+    EXPECT_TRUE(o.shardGiven);
+    EXPECT_TRUE(parseArguments({"--shard", "1/1", "a"}).shardGiven);
+    EXPECT_TRUE(parseArguments({"--merge", "--partial", "s"}).partial);
+    EXPECT_FALSE(parseArguments({"--merge", "s"}).partial);
     EXPECT_FALSE(plain.stats);
 }
 
@@ -138,27 +144,53 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"--merge", "-", "-"}, "only once"},
         InvalidCase{{"--merge", "--deep", "a.jsonl"}, "--deep cannot be combined with --merge"},
         InvalidCase{{"--deep", "-"}, "--deep cannot be combined with \"-\""},
+        InvalidCase{{"--partial", "a.ods"}, "--partial needs --merge"},
         InvalidCase{{"--list-files", "--format", "csv", "d"}, "--format cannot be combined"},
         InvalidCase{{"--comma=yes", "a.ods"}, "Unexpected value after '--comma'"}));
 
 TEST(HelpText, NamesEveryFormatFieldAndExitStatus) {
     const QString help = tsl::cli::helpText();
     EXPECT_TRUE(help.startsWith("Usage: tessaloom-extract ")) << help.toStdString();
-    for (const char* word :
-         {"--format",      "--comma",  "--ext",        "--files-from",   "--null",
-          "--stats",       "--shard",  "--merge",      "--list-files",   "--version",
-          "lines",         "comma",    "csv",          "jsonl",          "address",
-          "file",          "path",     "sheet_name",   "cell",           "row",
-          "column",        "RFC 4180", "Exit status:", "128+N",          "--progress",
-          "--no-progress", "141",      "byte by byte", "ods, ots, fods", "--deep",
-          "where"}) {
+    for (const char* word : {"--format",
+                             "--comma",
+                             "--ext",
+                             "--files-from",
+                             "--null",
+                             "--stats",
+                             "--shard",
+                             "--merge",
+                             "--list-files",
+                             "--version",
+                             "lines",
+                             "comma",
+                             "csv",
+                             "jsonl",
+                             "address",
+                             "file",
+                             "path",
+                             "sheet_name",
+                             "cell",
+                             "row",
+                             "column",
+                             "RFC 4180",
+                             "Exit status:",
+                             "128+N",
+                             "--progress",
+                             "--no-progress",
+                             "141",
+                             "byte by byte",
+                             "ods, ots, fods",
+                             "--deep",
+                             "where",
+                             "--partial",
+                             "jq 'select(.address)'"}) {
         EXPECT_TRUE(help.contains(QString::fromUtf8(word))) << word;
     }
     for (const tsl::cli::ExitStatusInfo& e : tsl::cli::exitStatusTable()) {
         const QString status = QString::fromLatin1(e.status);
         EXPECT_TRUE(help.contains(QStringLiteral("\n  %1 ").arg(status))) << e.status;
     }
-    for (const char* status : {"0", "1", "2", "3", "4", "141", "128+N"}) {
+    for (const char* status : {"0", "1", "2", "3", "4", "5", "141", "128+N"}) {
         EXPECT_TRUE(help.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(status)))) << status;
     }
     // Every extension of the default list is shown.

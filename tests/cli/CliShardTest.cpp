@@ -29,8 +29,9 @@ void writeFlatSheet(const QString& path, const QString& cellText) {
 QSet<int> positionsIn(const QByteArray& jsonl) {
     QSet<int> positions;
     for (const QByteArray& line : jsonl.split('\n')) {
-        if (!line.isEmpty()) {
-            positions << QJsonDocument::fromJson(line).object().value("file").toInt();
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.contains("address")) {
+            positions << o.value("file").toInt();
         }
     }
     return positions;
@@ -89,6 +90,22 @@ TEST(CliShards, ThreeShardsMergedGiveWhatOneRunGivesInEveryFormat) {
     EXPECT_EQ(positionsIn(shardOutput[1]), (QSet<int>{2, 8}));
     EXPECT_EQ(positionsIn(shardOutput[2]), (QSet<int>{3}));
     EXPECT_TRUE(shardOutput[1].contains("\"MIA@EXAMPLE.NET\""));
+    // Each starts naming itself and its list, and ends saying it read all its files; the
+    // third one's failed file is named with the run's own report.
+    for (int k = 0; k < 3; ++k) {
+        const QList<QByteArray> lines = shardOutput[k].trimmed().split('\n');
+        const QJsonObject first = QJsonDocument::fromJson(lines.front()).object();
+        const QJsonObject last = QJsonDocument::fromJson(lines.back()).object();
+        EXPECT_EQ(first.value("shard").toString(), QStringLiteral("%1/3").arg(k + 1));
+        EXPECT_EQ(first.value("files").toInt(), 8);
+        EXPECT_TRUE(first.value("list").toString().startsWith("sha256:"));
+        EXPECT_EQ(last.value("shard").toString(), QStringLiteral("%1/3").arg(k + 1));
+        EXPECT_TRUE(last.value("complete").toBool());
+        EXPECT_EQ(last.value("files_read").toInt(), k == 2 ? 2 : 3);
+        EXPECT_EQ(last.value("files_failed").toInt(), k == 2 ? 1 : 0);
+        EXPECT_EQ(last.value("addresses").toInt(), lines.size() - 2);
+    }
+    EXPECT_TRUE(shardOutput[2].contains("\"failed\":[{\"file\":6,"));
 
     for (const char* format : {"jsonl", "csv", "lines", "comma"}) {
         SCOPED_TRACE(format);
@@ -98,7 +115,10 @@ TEST(CliShards, ThreeShardsMergedGiveWhatOneRunGivesInEveryFormat) {
         // The shards' files given in another order, and one through standard input.
         const Outcome merged = runTool(
             {"--merge", "--format", format, shardFiles[2], "-", shardFiles[0]}, shardOutput[1]);
-        EXPECT_EQ(merged.exitCode, 0) << merged.err.toStdString();
+        // The file that failed is reported as the run reports it, with its exit status.
+        EXPECT_EQ(merged.exitCode, whole.exitCode) << merged.err.toStdString();
+        EXPECT_EQ(merged.err, whole.err);
+        EXPECT_TRUE(merged.err.contains("gone.ods"));
         EXPECT_EQ(merged.out, whole.out);
         if (QByteArray(format) == "lines") {
             EXPECT_TRUE(whole.out.startsWith("Ann@Example.com\n"));

@@ -1,6 +1,7 @@
 // tessaloom-extract as a user runs it, where no suite is needed: usage, standard input,
 // merging, listing, and what becomes of a failed write.
 #include "cli/RecordWriter.h"
+#include "cli/ShardRecords.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
@@ -9,6 +10,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Shard k of n of a list of n files (file k), as --shard writes it: its records between the
+// shard's first and last records.
+QByteArray shardOf(int k, int n, const QByteArray& records) {
+    QStringList list;
+    for (int i = 1; i <= n; ++i) {
+        list << QStringLiteral("/d/%1.ods").arg(i);
+    }
+    const tsl::cli::Shard shard{k, n};
+    return tsl::cli::shardStartRecord({shard, n, tsl::cli::listDigest(list)}) + records +
+           tsl::cli::shardEndRecord({shard, 1, records.count('\n'), {}});
+}
 
 using tsl::test::Outcome;
 using tsl::test::runTool;
@@ -58,8 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "",
                  "cannot read the list /nonexistent/list.txt: No such file or directory"},
+        // Unreadable, and so no shard at all: the set is not whole.
         LineCase{{"--merge", "/nonexistent/s.jsonl"},
-                 1,
+                 5,
                  "",
                  "tessaloom-extract: /nonexistent/s.jsonl: No such file or directory\n"}));
 
@@ -116,12 +130,14 @@ TEST(CliMerge, ReadsShardOutputsFromFilesAndStandardInput) {
     w.sheetName = "S";
     w.file = 2;
     w.path = "/d/2.ods";
-    const QByteArray second =
-        tsl::cli::jsonlRecord("x@example.com", w) + tsl::cli::jsonlRecord("Ann@Example.com", w);
+    const QByteArray second = shardOf(
+        2, 2,
+        tsl::cli::jsonlRecord("x@example.com", w) + tsl::cli::jsonlRecord("Ann@Example.com", w));
     w.file = 1;
     w.path = "/d/1.ods";
     w.column = 27;
-    tree.file("first.jsonl", tsl::cli::jsonlRecord("ann@example.com", w).toStdString());
+    tree.file("first.jsonl",
+              shardOf(1, 2, tsl::cli::jsonlRecord("ann@example.com", w)).toStdString());
     const Outcome r =
         runTool({"--merge", "--format", "csv", "-", tree.path("first.jsonl")}, second);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -170,7 +186,8 @@ TEST_P(FailedWrite, EndsWithAMessageAndStatusFour) {
     if (args.contains("MERGE")) {
         tsl::FoundAt w;
         w.file = 1;
-        tree.file("s.jsonl", tsl::cli::jsonlRecord("a@example.com", w).toStdString());
+        tree.file("s.jsonl",
+                  shardOf(1, 1, tsl::cli::jsonlRecord("a@example.com", w)).toStdString());
         args.replace(args.indexOf("MERGE"), tree.path("s.jsonl"));
     }
     const tsl::test::RawOutcome r = tsl::test::runToolWithStdout(args, c.kind, tree.path("in.txt"));
@@ -200,7 +217,7 @@ TEST_P(ClosedPipe, EndsQuietlyWithTheShellsStatus) {
     tree.file("in.txt", "a@example.com b@example.com");
     tsl::FoundAt w;
     w.file = 1;
-    tree.file("s.jsonl", tsl::cli::jsonlRecord("a@example.com", w).toStdString());
+    tree.file("s.jsonl", shardOf(1, 1, tsl::cli::jsonlRecord("a@example.com", w)).toStdString());
     QStringList args = GetParam();
     args.replaceInStrings("MERGE", tree.path("s.jsonl"));
     const tsl::test::RawOutcome r =

@@ -1,6 +1,7 @@
 // The file run of tessaloom-extract over the in-memory suite.
 #include "CapturedOutput.h"
 #include "cli/FileRun.h"
+#include "cli/ShardRecords.h"
 #include "common/ErrorReport.h"
 #include "support/FakeSuite.h"
 #include "support/QtPrinters.h"
@@ -34,7 +35,8 @@ protected:
     }
 
     int run(const QStringList& files, Format format, Shard shard = {},
-            tsl::cli::Output* into = nullptr, tsl::cli::RunMonitor* monitor = nullptr) {
+            tsl::cli::Output* into = nullptr, tsl::cli::RunMonitor* monitor = nullptr,
+            bool shardRecords = false) {
         tsl::cli::Output& out = into ? *into : captured.output();
         const auto writer = tsl::cli::makeRecordWriter(format, out);
         tsl::cli::FileRunSetup setup;
@@ -44,6 +46,7 @@ protected:
         setup.output = &out;
         setup.monitor = monitor;
         setup.stop = &stop;
+        setup.shardRecords = shardRecords;
         return tsl::cli::runFiles(setup, suite);
     }
 
@@ -98,6 +101,44 @@ TEST_F(FileRunTest, AnEmptyShardStillWritesTheCsvHeader) {
     EXPECT_EQ(run({"/d/a.ods"}, Format::Csv, Shard{2, 2}), tsl::cli::kOk);
     EXPECT_EQ(captured.text(), "address,file,path,sheet,sheet_name,cell,row,column,where\r\n");
     EXPECT_EQ(suite.connects, 0);
+}
+
+TEST_F(FileRunTest, AShardsJsonlIsFramedByItsFirstAndLastRecords) {
+    const QStringList files{"/d/a.ods", "/d/c.ods", "/d/bad.ods", "/d/x.ods", "/d/b.ods"};
+    EXPECT_EQ(run(files, Format::Jsonl, Shard{1, 2}, nullptr, nullptr, true),
+              tsl::cli::kSomeFileFailed);
+    const QList<QByteArray> lines = QByteArray::fromStdString(captured.text()).split('\n');
+    ASSERT_EQ(lines.size(), 6);  // first, 3 addresses, last, and the empty rest
+    tsl::cli::ShardStart start;
+    ASSERT_TRUE(tsl::cli::parseShardStart(lines[0], start)) << lines[0].toStdString();
+    EXPECT_EQ(start.shard.index, 1);
+    EXPECT_EQ(start.shard.count, 2);
+    EXPECT_EQ(start.files, 5);
+    EXPECT_EQ(start.list, tsl::cli::listDigest(files));
+    tsl::cli::ShardEnd end;
+    ASSERT_TRUE(tsl::cli::parseShardEnd(lines[4], end)) << lines[4].toStdString();
+    EXPECT_EQ(end.filesRead, 3);
+    EXPECT_EQ(end.addresses, 3);
+    ASSERT_EQ(end.failed.size(), 1);
+    EXPECT_EQ(end.failed[0].file, 3);
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(end.failed[0].message, reporter.reports[0].description);
+    EXPECT_TRUE(lines[1].contains("\"address\":\"Ann@Example.com\""));
+    EXPECT_TRUE(lines[3].contains("\"file\":5"));
+}
+
+TEST_F(FileRunTest, AStoppedShardHasNoLastRecord) {
+    holdOpening("/d/b.ods", [&] {
+        if (QByteArray::fromStdString(captured.text()).contains("b@example.org")) {
+            stop = true;
+        }
+        return suite.aborts > 0;
+    });
+    run({"/d/a.ods", "/d/b.ods", "/d/c.ods"}, Format::Jsonl, Shard{1, 1}, nullptr, nullptr, true);
+    const QByteArray text = QByteArray::fromStdString(captured.text());
+    EXPECT_TRUE(text.startsWith("{\"files\":3,"));
+    EXPECT_TRUE(text.contains("b@example.org"));
+    EXPECT_FALSE(text.contains("\"complete\"")) << text.toStdString();
 }
 
 TEST_F(FileRunTest, StopEndsTheRunAndLeavesTheCommaLineEnded) {

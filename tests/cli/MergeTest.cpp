@@ -1,6 +1,7 @@
 // Putting shard outputs back together.
 #include "cli/Merge.h"
 #include "cli/RecordWriter.h"
+#include "cli/ShardRecords.h"
 #include "support/QtPrinters.h"
 
 #include "CapturedOutput.h"
@@ -143,18 +144,24 @@ TEST(RunMerge, ReportsUnreadableInputsAndBadLinesAndMergesTheRest) {
     QTemporaryDir dir;
     const QString one = dir.filePath("1.jsonl");
     const QString two = dir.filePath("2.jsonl");
+    // Shards 1/2 (files 1 and 3) and 2/2 (file 2) of a list of three.
+    const QString list = tsl::cli::listDigest({"/d/1.ods", "/d/2.ods", "/d/3.ods"});
     {
         QFile f(one);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tsl::cli::shardStartRecord({{1, 2}, 3, list}));
         f.write(tsl::cli::jsonlRecord("c@x.com", rec("", 3).where));
         f.write("not json\n\n");
         f.write(tsl::cli::jsonlRecord("a@x.com", rec("", 1).where));
+        f.write(tsl::cli::shardEndRecord({{1, 2}, 2, 2, {}}));
     }
     {
         QFile f(two);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tsl::cli::shardStartRecord({{2, 2}, 3, list}));
+        f.write(tsl::cli::jsonlRecord("b@x.com", rec("", 2).where));
         // The last line may lack its line feed.
-        f.write(tsl::cli::jsonlRecord("b@x.com", rec("", 2).where).trimmed());
+        f.write(tsl::cli::shardEndRecord({{2, 2}, 1, 1, {}}).trimmed());
     }
     tsl::test::CapturedOutput captured;
     const auto writer = tsl::cli::makeRecordWriter(tsl::cli::Format::Lines, captured.output());
@@ -165,13 +172,18 @@ TEST(RunMerge, ReportsUnreadableInputsAndBadLinesAndMergesTheRest) {
     EXPECT_EQ(tsl::cli::runMerge(setup), tsl::cli::kSomeFileFailed);
     EXPECT_EQ(captured.text(), "a@x.com\nb@x.com\nc@x.com\n");
 
-    setup.inputs = {two};
+    setup.inputs = {two, one};
     tsl::test::CapturedOutput again;
     const auto writer2 = tsl::cli::makeRecordWriter(tsl::cli::Format::Lines, again.output());
     setup.writer = writer2.get();
     setup.output = &again.output();
-    EXPECT_EQ(tsl::cli::runMerge(setup), tsl::cli::kOk);
-    EXPECT_EQ(again.text(), "b@x.com\n");
+    {
+        QFile f(one);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    // An empty shard output (its machine was lost before it started) leaves shard 1 missing.
+    EXPECT_EQ(tsl::cli::runMerge(setup), tsl::cli::kMergeIncomplete);
+    EXPECT_EQ(again.text(), "");
 }
 
 }  // namespace
