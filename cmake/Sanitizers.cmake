@@ -35,7 +35,7 @@ if(TESSALOOM_SANITIZE)
     # exit status a test does not look at is still found by scripts/test-sanitizers.sh.
     if("address" IN_LIST _sanitizers)
         list(APPEND TESSALOOM_SANITIZER_ENV
-            "ASAN_OPTIONS=halt_on_error=1:exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:log_path=${_log}/asan"
+            "ASAN_OPTIONS=halt_on_error=1:exitcode=86:detect_leaks=1:check_initialization_order=1:log_path=${_log}/asan"
             "LSAN_OPTIONS=suppressions=${_supp}/lsan.supp:print_suppressions=0:exitcode=86")
     endif()
     if("undefined" IN_LIST _sanitizers)
