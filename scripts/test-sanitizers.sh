@@ -17,9 +17,10 @@ if command -v ccache >/dev/null; then
 fi
 
 configure() {  # folder sanitizers
+    mkdir -p "$1"
     cmake -S "$here" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
         -DTESSALOOM_SANITIZE="$2" -DTESSALOOM_BUILD_BENCH=OFF -DTESSALOOM_BUILD_FUZZ=OFF \
-        >"$1.configure.log" 2>&1 || { cat "$1.configure.log" >&2; return 1; }
+        >"$1/configure.log" 2>&1 || { cat "$1/configure.log" >&2; return 1; }
 }
 
 # Runs ctest in a build folder; the reports written to its sanitizer-reports folder count as
@@ -82,7 +83,9 @@ for s in $which; do
             cmake --build "$asan" -j"$(nproc)" --target tessaloom_resources test_common \
                 test_extraction test_sheets test_filelist test_results test_cli
             t1=$SECONDS
-            run_tests "$asan" env -- -L "$core_tests" || status=1
+            # Not the window's signal test: the window is not built here.
+            run_tests "$asan" env -- -L "$core_tests" -E '^Signals/SignalLeftovers\.' ||
+                status=1
             echo "ASan+UBSan: build $((t1 - t0)) s, tests $((SECONDS - t1)) s"
             ;;
         tsan)
@@ -94,7 +97,7 @@ for s in $which; do
             t1=$SECONDS
             run_tests "$tsan" "${tsan_prefix[@]}" -- -L '^test_(extraction|cli)$' || status=1
             run_tests "$tsan" "${tsan_prefix[@]}" -- -L '^test_sheets$' -R \
-                '^(RealPool|SuiteSpawner|Watchdog|ShortBoundAfter|SuiteGroups|SignalLeftovers|SuiteEnvironment)\.' ||
+                '^(RealPool|SuiteSpawner|Watchdog|ShortBoundAfter|SuiteGroups|SuiteEnvironment)\.' ||
                 status=1
             echo "TSan: build $((t1 - t0)) s, tests $((SECONDS - t1)) s"
             ;;
