@@ -8,3 +8,5 @@ build=${BUILD_DIR:-$here/build}
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 900
 # Once more as an ordinary user without a locale (real suite and window only).
 bash "$here/scripts/test-as-user.sh" "$build"
+# Under the sanitizers (address and undefined behaviour; threads).
+bash "$here/scripts/test-sanitizers.sh"

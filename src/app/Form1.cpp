@@ -4,6 +4,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/ClipboardHandler.h"
 #include "app/CursorFile.h"
+#include "app/DeepScanAction.h"
 #include "app/Dialogs.h"
 #include "app/DragDrop.h"
 #include "app/FolderScanHandler.h"

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -91,9 +92,13 @@ bool use(Slot& slot, F f) noexcept {
 }
 
 void onTerminatingSignal(int sig) {
+    // kill and unlink may set errno; should we ever return into the interrupted code, it
+    // must find errno as it left it.
+    const int savedErrno = errno;
     killAllSuiteProcessGroups();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+    errno = savedErrno;
 }
 
 }  // namespace

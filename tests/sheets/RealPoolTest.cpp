@@ -133,6 +133,21 @@ TEST(RealPool, SuitesRestartingSideBySideNeverCrossTheirConnections) {
     EXPECT_TRUE(ourSuiteProcesses().empty());
 }
 
+// Suites of a pool start side by side, each one's environment made on the spawner thread
+// while the others bring up their side of UNO: nothing may change the environment then.
+TEST(RealPool, PoolsStartedOverAndOverStartEverySuite) {
+    tsl::test::TempSettings settings;
+    constexpr int kSuites = 3;
+    for (int round = 0; round < 3; ++round) {
+        auto pool = tsl::createSuitePool(kSuites);
+        ASSERT_TRUE(tsl::CheckOfficeSuites(*pool)) << "round " << round;
+        EXPECT_EQ(pool->size(), kSuites) << "round " << round;
+        EXPECT_EQ(ourSuiteProcesses().size(), size_t{kSuites}) << "round " << round;
+        pool.reset();
+        EXPECT_TRUE(ourSuiteProcesses().empty()) << "round " << round;
+    }
+}
+
 TEST(RealPool, TwoSuitesGiveWhatOneGivesAndGoWithThePool) {
     tsl::test::TempSettings settings;
     const QStringList files = {fixture("small.ods"),     fixture("book.ods"),

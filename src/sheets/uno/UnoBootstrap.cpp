@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
 
 #include <mutex>
 
@@ -27,11 +28,13 @@ Reference<XComponentContext> localContext(const QString& programFolder) {
         throw SuiteError(
             QStringLiteral("The office suite's runtime settings %1 are missing").arg(rc));
     }
-    // Set in code, so that whoever starts us need not know about it.
-    const QByteArray bootstrap =
-        "vnd.sun.star.pathname:" + QFile::encodeName(QFileInfo(rc).absoluteFilePath());
-    // Through Qt's lock: the suites of a pool start side by side, reading the environment.
-    qputenv("URE_BOOTSTRAP", bootstrap);
+    // Handed to the runtime directly, never through setenv: other threads may be reading
+    // the environment by now (a suite's is built from ours while the pool starts), and a
+    // suite must get our environment as it is. The runtime looks at values set this way
+    // before the environment.
+    rtl::Bootstrap::set(
+        toOUString(QStringLiteral("URE_BOOTSTRAP")),
+        toOUString(QStringLiteral("vnd.sun.star.pathname:") + QFileInfo(rc).absoluteFilePath()));
     try {
         // Reads the unorc beside the URE libraries, which takes the rest from URE_BOOTSTRAP.
         context =
