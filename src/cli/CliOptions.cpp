@@ -463,7 +463,23 @@ QString descriptionText() {
 }
 
 QString moreHelpText() {
-    return QString::fromLatin1(kMoreHelp).arg(spreadsheetExtensions().join(QStringLiteral(", ")));
+    // The list of kinds, wrapped as the rest of the text is.
+    QString kinds;
+    qsizetype lineLength = 2;
+    const QStringList extensions = spreadsheetExtensions();
+    for (qsizetype i = 0; i < extensions.size(); ++i) {
+        const QString word = extensions.at(i) + (i + 1 < extensions.size() ? "," : "");
+        if (!kinds.isEmpty() && lineLength + 1 + word.size() > 80) {
+            kinds += QStringLiteral("\n  ");
+            lineLength = 2;
+        } else if (!kinds.isEmpty()) {
+            kinds += QLatin1Char(' ');
+            ++lineLength;
+        }
+        kinds += word;
+        lineLength += word.size();
+    }
+    return QString::fromLatin1(kMoreHelp).arg(kinds);
 }
 
 QString helpText() {

@@ -34,7 +34,7 @@ bool anyWindowVisible() {
 using StartUp = WindowTest;
 
 TEST_F(StartUp, WithoutTheSuiteTheProgramSaysSoAndEndsBeforeTheWindowIsShown) {
-    suite.connectionDiesAt(1, FakeSuite::DeathPoint::Connect);
+    suite.missing = true;
     bool shownMeanwhile = true;
     QString captionMeanwhile, resultsHeadingMeanwhile;
     dialogs.onCall = [&](const ScriptedDialogs::Call&) {
@@ -64,6 +64,21 @@ TEST_F(StartUp, WithoutTheSuiteTheProgramSaysSoAndEndsBeforeTheWindowIsShown) {
     EXPECT_EQ(topLevelForm(), nullptr);  // the window is gone, never shown
     EXPECT_GE(suite.shutdowns, 1);
     EXPECT_EQ(suite.loads, 0);
+}
+
+// A suite that is there but does not answer is not called missing: the message says what
+// happened, and the program still ends before the window is shown.
+TEST_F(StartUp, ASuiteThatDoesNotAnswerIsNotCalledMissing) {
+    suite.connectionDiesAt(1, FakeSuite::DeathPoint::Connect);
+
+    EXPECT_NE(runMainWindow(suite), 0);
+    const auto messages = dialogs.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith("LibreOffice is installed but cannot be used.\r\n"))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains("Connection to the suite failed."));
+    EXPECT_FALSE(messages[0].text.contains("not installed"));
+    EXPECT_EQ(topLevelForm(), nullptr);
 }
 
 TEST_F(StartUp, WithTheSuiteTheWindowOpensCentredAndClosingEndsTheProgram) {

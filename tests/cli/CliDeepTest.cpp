@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Workbooks, CliDeep, ::testing::Values("deep.ods", "deep
 
 TEST(CliDeepCsv, WhereIsTheLastFieldAndMergeCarriesIt) {
     QTemporaryDir dir;
-    const Outcome shard = runTool({"--deep", "--format", "jsonl", fixture("deep.ods")});
+    const Outcome shard =
+        runTool({"--deep", "--shard", "1/1", "--format", "jsonl", fixture("deep.ods")});
     ASSERT_EQ(shard.exitCode, 0) << shard.err.toStdString();
     const QString shardFile = dir.filePath("shard.jsonl");
     {

@@ -194,7 +194,7 @@ TEST(HelpText, NamesEveryFormatFieldAndExitStatus) {
         EXPECT_TRUE(help.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(status)))) << status;
     }
     // Every extension of the default list is shown.
-    EXPECT_TRUE(help.contains(tsl::spreadsheetExtensions().join(", ")));
+    EXPECT_TRUE(help.simplified().contains(tsl::spreadsheetExtensions().join(", ")));
     for (const QString& line : help.split('\n')) {
         EXPECT_LE(line.size(), 90) << line.toStdString();
     }

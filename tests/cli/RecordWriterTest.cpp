@@ -102,8 +102,9 @@ TEST(JsonlRecord, HoldsEveryFieldCountingFromOne) {
     QJsonParseError error{};
     const QJsonObject o = QJsonDocument::fromJson(line, &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError);
-    EXPECT_EQ(o.size(), 8);
+    EXPECT_EQ(o.size(), 9);
     EXPECT_EQ(o.value("address").toString(), "Mia@Example.net");
+    EXPECT_EQ(o.value("where").toString(), "cell");
     EXPECT_EQ(o.value("file").toInt(), 12);
     EXPECT_EQ(o.value("path").toString(), QString::fromUtf8("/d/Ærø \"q\".ods"));
     EXPECT_EQ(o.value("sheet").toInt(), 3);

@@ -104,6 +104,7 @@ public:
         s->onOpen_ = onOpen_;
         s->onReadBlock_ = onReadBlock_;
         s->control_ = control_;
+        s->missing = missing;
         return s;
     }
     // Called when a file is about to be loaded (after its connection is made).
@@ -125,8 +126,13 @@ public:
     std::atomic<int64_t> largestBlockBytes = 0;  // UTF-16 bytes of the texts of one block
     std::atomic<int> blocksRead = 0;
     QStringList loadedPaths;
+    // No suite on the machine: every connection says so.
+    bool missing = false;
 
     std::unique_ptr<ServiceManager> connect() override {
+        if (missing) {
+            throw SuiteNotFoundError(QStringLiteral("No office suite was found."));
+        }
         if (aborted_) {
             throw SuiteError(QStringLiteral("The office suite was ended."));
         }
