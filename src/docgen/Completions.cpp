@@ -150,12 +150,12 @@ QString zshCompletion() {
                                        o.names().contains(QStringLiteral("files-from"))
                                    ? QStringLiteral("*")
                                    : QString();
-        const QString spec = QStringLiteral("[%1]%2").arg(shortText(o.description()), action);
+        const QString described = QStringLiteral("[%1]%2").arg(shortText(o.description()), action);
         if (names.size() == 1) {
-            s += QStringLiteral("  '%1%2%3' \\\n").arg(repeat, names.front(), spec);
+            s += QStringLiteral("  '%1%2%3' \\\n").arg(repeat, names.front(), described);
         } else {
-            s +=
-                QStringLiteral("  %1{%2}'%3' \\\n").arg(repeat, names.join(QLatin1Char(',')), spec);
+            s += QStringLiteral("  %1{%2}'%3' \\\n")
+                     .arg(repeat, names.join(QLatin1Char(',')), described);
         }
     }
     s += QStringLiteral("  '*:file:_files'\n");
