@@ -95,7 +95,8 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     if (!problem.isEmpty()) {
         suites->shutdown();
         if (!interruption.requested()) {
-            complain(problem);
+            // The window's box asks for a screenshot; a terminal needs only the reason.
+            complain(problem == officeSuiteMissingMessage() ? officeSuiteMissingReason() : problem);
         }
         return kSuiteMissing;
     }

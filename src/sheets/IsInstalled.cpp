@@ -77,12 +77,14 @@ bool CheckOfficeSuites(SuitePool& pool) noexcept {
     return officeSuitesStartupProblem(pool).isEmpty();
 }
 
-QString officeSuiteMissingMessage() {
+QString officeSuiteMissingReason() {
     return QStringLiteral(
-               "Error -214878392\r\n\r\n"
-               "LibreOffice is required to run this software. It is not installed on this "
-               "computer.\r\n\r\n"
-               "Please email a screenshot of this error message to ") +
+        "LibreOffice is required to run this software. It is not installed on this computer.");
+}
+
+QString officeSuiteMissingMessage() {
+    return QStringLiteral("Error -214878392\r\n\r\n") + officeSuiteMissingReason() +
+           QStringLiteral("\r\n\r\nPlease email a screenshot of this error message to ") +
            supportAddress() + QStringLiteral(" if you have any questions.");
 }
 

@@ -23,5 +23,7 @@ QString officeSuitesStartupProblem(SuitePool& pool) noexcept;
 
 // "Error -214878392" CR LF CR LF "LibreOffice is required ..." CR LF CR LF "Please email ..."
 QString officeSuiteMissingMessage();
+// The sentence of it that says what is wrong, for a terminal: no error number, no screenshot.
+QString officeSuiteMissingReason();
 
 }  // namespace tsl

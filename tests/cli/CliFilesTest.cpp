@@ -132,8 +132,8 @@ TEST(CliFiles, MissingSuiteExitsWithThreeAndTheMessage) {
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(QString::fromUtf8(r.err),
-              "tessaloom-extract: " + tsl::cli::oneLine(tsl::officeSuiteMissingMessage()) + '\n');
-    EXPECT_FALSE(r.err.contains('\r'));
+              "tessaloom-extract: LibreOffice is required to run this "
+              "software. It is not installed on this computer.\n");
 }
 
 // places.ods: sheets named so that they need quoting or are not ASCII, columns past Z, two
