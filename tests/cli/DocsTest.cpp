@@ -70,7 +70,7 @@ TEST(ExtractManPage, NamesEveryOptionExitStatusAndSpreadsheetKind) {
             text.indexOf(".TP\n\\fB" + roff(QString::fromLatin1(e.status)) + "\\fR\n");
         EXPECT_GT(at, text.indexOf("\n.SH EXIT STATUS\n")) << e.status;
     }
-    EXPECT_TRUE(text.contains(roff(tsl::spreadsheetExtensions().join(", "))));
+    EXPECT_TRUE(text.simplified().contains(roff(tsl::spreadsheetExtensions().join(", "))));
     EXPECT_TRUE(text.contains("byte by byte"));
 }
 
