@@ -42,7 +42,7 @@ const GuessCase kCases[] = {
     {"Utf16",
      std::string("\xFF\xFE"
                  "a\0,\0b\0\n\0c\0,\0d\0\n\0",
-                 22),
+                 18),
      ',', true, RTL_TEXTENCODING_UNICODE},
 };
 
