@@ -89,7 +89,7 @@ private:
     PathAt pathAt_;
     ReadAheadLimits limits_;
     const bool deep_;
-    bool leaveLastOpen_ = false;
+    std::atomic<bool> leaveLastOpen_ = false;  // set by the run while the readers go on
 
     mutable std::mutex mutex_;
     std::condition_variable readersWake_;
