@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+#include <signal.h>
+
 namespace tsl::uno {
 
 using css::uno::Reference;
@@ -22,6 +24,13 @@ Reference<XComponentContext> localContext(const QString& programFolder) {
     std::lock_guard lock(mutex);
     if (context) {
         return *context;
+    }
+    // The bridge writes to its pipe with plain send(): a suite that dies mid-call would
+    // otherwise end the whole program with SIGPIPE instead of failing that call.
+    struct sigaction pipe {};
+    if (::sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL) {
+        pipe.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &pipe, nullptr);
     }
     const QString rc = programFolder + QStringLiteral("/fundamentalrc");
     if (!QFileInfo(rc).isFile()) {
