@@ -56,25 +56,31 @@ bool fill(Slot (&table)[kSlots], pid_t pgid, const QString& path) noexcept {
     return false;
 }
 
-// Takes the matching slot back, waiting while a handler is using it.
+// Takes the matching slot back, waiting while a handler is using it. A slot is only looked
+// at once it is ours (another thread may be clearing it meanwhile).
 template <class Match>
 void release(Slot (&table)[kSlots], Match matches) noexcept {
     for (Slot& slot : table) {
         for (;;) {
             int state = slot.state.load();
-            if ((state != kReady && state != kInUse) || !matches(slot)) {
-                break;
-            }
             if (state == kInUse) {
                 sched_yield();
                 continue;
             }
-            if (slot.state.compare_exchange_strong(state, kWriting)) {
-                slot.pgid.store(0);
-                slot.path[0] = '\0';
-                slot.state.store(kFree);
-                return;
+            if (state != kReady) {
+                break;
             }
+            if (!slot.state.compare_exchange_strong(state, kWriting)) {
+                continue;
+            }
+            if (!matches(slot)) {
+                slot.state.store(kReady);
+                break;
+            }
+            slot.pgid.store(0);
+            slot.path[0] = '\0';
+            slot.state.store(kFree);
+            return;
         }
     }
 }
