@@ -127,22 +127,32 @@ expect_refused "an array task twice" "shard 5/8 is given more than once" shard-*
 
 # One array task cancelled mid-run (a pre-empted job): SIGTERM leaves its output without
 # its last record, and the merge says so.
-make_list 3
-# Position 12, read by task 2 of 2 last: it is cancelled while LibreOffice loads it.
-printf '%s\0' "$PWD/sheets/small-1.ods" >> files.lst
-big_sheet sheets/big.fods 100000
-printf '%s\0' "$PWD/sheets/big.fods" >> files.lst
-one_run
-rm -f shard-*.jsonl shard-*.log
-job=$(sbatch --parsable --array=1-2 shard.sh 2) || fail "sbatch failed"
-for _ in $(seq 1 600); do
-    grep -qs '"address"' shard-2.jsonl && break
-    sleep 0.1
+# Position 12, read by task 2 of 2 last: it is cancelled while LibreOffice loads it. On a
+# busy machine Slurm may deliver the cancel only after the load: then again, with a bigger
+# workbook.
+cancelled=""
+for rows in 100000 400000 1200000; do
+    make_list 3
+    printf '%s\0' "$PWD/sheets/small-1.ods" >> files.lst
+    big_sheet sheets/big.fods "$rows"
+    printf '%s\0' "$PWD/sheets/big.fods" >> files.lst
+    rm -f shard-*.jsonl shard-*.log
+    job=$(sbatch --parsable --array=1-2 shard.sh 2) || fail "sbatch failed"
+    for _ in $(seq 1 600); do
+        grep -qs '"address"' shard-2.jsonl && break
+        sleep 0.1
+    done
+    grep -q '"address"' shard-2.jsonl || fail "task 2 wrote nothing: $(cat shard-2.log)"
+    scancel "${job}_2"
+    wait_queue
+    if ! grep -q '"complete"' shard-2.jsonl; then
+        cancelled=$rows
+        break
+    fi
+    echo "note: the task with $rows rows ended before its cancel came; again, bigger"
 done
-grep -q '"address"' shard-2.jsonl || fail "task 2 wrote nothing: $(cat shard-2.log)"
-scancel "${job}_2"
-wait_queue
-grep -q '"complete"' shard-2.jsonl && fail "the cancelled task ran to its end before scancel"
+[ -n "$cancelled" ] || fail "every cancelled task ran to its end before scancel"
+one_run
 expect_refused "a task ended by scancel" "shard 2/2 in shard-2.jsonl is incomplete" shard-*.jsonl
 status=0
 tessaloom-extract --merge --partial --format csv shard-*.jsonl > partial.csv 2> /dev/null || status=$?
