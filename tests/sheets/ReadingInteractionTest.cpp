@@ -99,6 +99,20 @@ TEST_F(Interaction, AnErrorEndsTheLoadAndNamesItsCode) {
     EXPECT_NE(text(handler_->loadFailureDescription(OUString())).find("0xc10"), std::string::npos);
 }
 
+TEST_F(Interaction, TheCodeNamedIsTheSameWhateverTheSuiteReadBefore) {
+    // The suite numbers an error's details by how many it has seen: not part of the code.
+    for (const sal_uInt32 dynamic : {0x00000000u, 0x04000000u, 0x08000000u, 0x7c000000u}) {
+        handler_->reset();
+        ask(Any(errorCode(dynamic | 0x40b10)));
+        const std::string said = text(handler_->loadFailureDescription(OUString()));
+        EXPECT_NE(said.find("code 0x40b10)"), std::string::npos) << said;
+        handler_->reset();
+        ask(Any(errorCode(0x80000000u | dynamic | 0x4c5e)));
+        const std::string partly = text(handler_->partialReadDescription());
+        EXPECT_NE(partly.find("code 0x4c5e)"), std::string::npos) << partly;
+    }
+}
+
 TEST_F(Interaction, OtherQuestionsAreLeftToTheSuitesDefaultsAndNothingIsKept) {
     const auto request = ask(Any(OUString("a question we do not know")));
     EXPECT_FALSE(request->abort->chosen);

@@ -20,6 +20,9 @@ namespace {
 
 // The suite marks error codes that did not stop the load with this bit.
 constexpr sal_uInt32 kWarningBit = 0x80000000u;
+// and numbers the extra details of an error here: a count of the suite's errors so far, so
+// the same file would get another code after another damaged file.
+constexpr sal_uInt32 kDynamicBits = 0x7c000000u;
 
 template <class Continuation>
 bool choose(const Sequence<Reference<css::task::XInteractionContinuation>>& continuations) {
@@ -34,7 +37,8 @@ bool choose(const Sequence<Reference<css::task::XInteractionContinuation>>& cont
 }
 
 OUString codeText(sal_uInt32 code) {
-    return "0x" + OUString::number(static_cast<sal_Int64>(code & ~kWarningBit), 16);
+    return "0x" +
+           OUString::number(static_cast<sal_Int64>(code & ~(kWarningBit | kDynamicBits)), 16);
 }
 
 // Also built into our reader inside the suite, which has no Qt: the same text as
