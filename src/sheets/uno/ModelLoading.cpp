@@ -4,6 +4,7 @@
 #include "sheets/uno/TextTableOptions.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
@@ -158,6 +159,10 @@ Reference<css::lang::XComponent> ModelLoader::load(
                                            UNO_QUERY_THROW);
     Reference<css::lang::XComponent> component(model, UNO_QUERY_THROW);
     try {
+        // No optimal row heights: they change no cell's text, and the import of web pages,
+        // text tables and workbooks without stored heights spends most of its time on them.
+        Reference<css::beans::XPropertySet>(model, UNO_QUERY_THROW)
+            ->setPropertyValue("IsAdjustHeightEnabled", css::uno::Any(false));
         model->load(modelLoadProperties(url, filter, handler, options));
     } catch (...) {
         closeModel(component);
