@@ -1,12 +1,18 @@
 // Batches through the command-line tool against the suite's own converter to CSV (every
 // sheet, warm and marked profile, calls of at most 200 files) followed by grep: 40 small,
-// 400 small and 10 big workbooks, the two interleaved run after run (min/median of the wall
-// time); start to first file done; peak memory of the suites; and the addresses found, which
-// must be the same.
+// 400 small and 10 big workbooks and a mixed set like files found on real disks (every
+// format the suite writes, damaged and password-protected files among them), the two
+// interleaved run after run (min/median of the wall time); processor time per file of all
+// the processes each way; start to first file done; peak memory of the suites; and the
+// addresses found, which must be the same (on the mixed set the converter reads some files
+// differently: web pages, damaged parts; the difference is shown, not failed).
 //
-//   bench_batch_bench [--reps=N] [--suites=N] [--sets=small40,small400,big10]
+//   bench_batch_bench [--reps=N] [--suites=N] [--sets=small40,small400,big10,mixed]
+//                     [--mixed=DIR] [--tool=PATH]
 //
-// --suites sets the tool's "Suites" setting (its pool of suites, where it has one).
+// --suites sets the tool's "Suites" setting (its pool of suites, where it has one); --mixed
+// names a folder made by bench/support/mixed_workbooks.py (made here when not given); --tool
+// runs another build of the command-line tool (an earlier commit's, say) instead of this one's.
 #include "support/BenchWorkbooks.h"
 
 #include <QCoreApplication>
@@ -17,6 +23,8 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,8 +100,16 @@ std::vector<pid_t> processesWith(const QByteArray& marker) {
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system, of every process the command waited for
     Memory memory;
 };
+
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Runs program with arguments; suites are the processes whose command line holds marker
 // (marker may name the process id with %1).
@@ -104,6 +120,7 @@ Run runMeasured(const QString& program, const QStringList& arguments,
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
     process.setStandardErrorFile(QProcess::nullDevice());
+    const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
@@ -122,6 +139,7 @@ Run runMeasured(const QString& program, const QStringList& arguments,
                      residentKB(static_cast<pid_t>(process.processId()), "VmHWM:") / 1024.0);
     }
     run.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     return run;
 }
 
@@ -140,7 +158,7 @@ QSet<QString> addressesIn(const QString& file) {
 
 class Bench {
 public:
-    Bench(int suites) {
+    Bench(int suites, const QString& tool) {
         home_ = work_.filePath(QStringLiteral("home"));
         QDir().mkpath(home_ + QStringLiteral("/.config/Brovantis"));
         QFile ini(home_ + QStringLiteral("/.config/Brovantis/Brovantis.ini"));
@@ -151,7 +169,9 @@ public:
         ours_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/.config"));
         ours_.insert(QStringLiteral("XDG_CACHE_HOME"), home_ + QStringLiteral("/.cache"));
         converterProfile_ = work_.filePath(QStringLiteral("convert-profile"));
-        tool_ = QCoreApplication::applicationDirPath() + QStringLiteral("/tessaloom-extract");
+        tool_ = tool.isEmpty()
+                    ? QCoreApplication::applicationDirPath() + QStringLiteral("/tessaloom-extract")
+                    : tool;
     }
 
     void makeWorkbooks(int small, int big) {
@@ -186,7 +206,26 @@ public:
         tsl::bench::markVersionSeen(converterProfile_);
     }
 
+    // The mixed set: dir, or made here by the generator.
+    void useMixed(QString dir) {
+        if (dir.isEmpty()) {
+            dir = work_.filePath(QStringLiteral("mixed"));
+            std::fprintf(stderr, "Making the mixed set...\n");
+            tsl::bench::runShell(QStringLiteral("/usr/bin/python3 %1 %2 >&2")
+                                     .arg(tsl::bench::quoted(QStringLiteral(
+                                              TESSALOOM_BENCH_DIR "/support/mixed_workbooks.py")),
+                                          tsl::bench::quoted(dir)));
+        }
+        const QDir folder(dir);
+        for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+            mixed_ << folder.absoluteFilePath(name);
+        }
+    }
+
     QStringList set(const QString& name) const {
+        if (name == QStringLiteral("mixed")) {
+            return mixed_;
+        }
         if (name == QStringLiteral("small40")) {
             return small_.mid(0, 40);
         }
@@ -214,6 +253,7 @@ public:
                     files.mid(at, kConverterBatch),
                 QProcessEnvironment::systemEnvironment(), converterProfile_);
             total.seconds += part.seconds;
+            total.cpuSeconds += part.cpuSeconds;
             total.memory.suitesMB = std::max(total.memory.suitesMB, part.memory.suitesMB);
         }
         const Run grep =
@@ -222,6 +262,7 @@ public:
                                                    .arg(QString::fromLatin1(kAddressPattern), out)},
                         QProcessEnvironment::systemEnvironment(), QStringLiteral("\x01"), output);
         total.seconds += grep.seconds;
+        total.cpuSeconds += grep.cpuSeconds;
         return total;
     }
 
@@ -235,23 +276,27 @@ private:
     QString tool_;
     QStringList small_;
     QStringList big_;
+    QStringList mixed_;
 };
 
 struct Series {
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
     double suitesMB = 0;
     double toolMB = 0;
     void add(const Run& run) {
         seconds.push_back(run.seconds);
+        cpuSeconds.push_back(run.cpuSeconds);
         suitesMB = std::max(suitesMB, run.memory.suitesMB);
         toolMB = std::max(toolMB, run.memory.toolMB);
     }
     double min() const { return *std::min_element(seconds.begin(), seconds.end()); }
-    double median() const {
-        std::vector<double> s = seconds;
+    static double medianOf(std::vector<double> s) {
         std::sort(s.begin(), s.end());
         return s[s.size() / 2];
     }
+    double median() const { return medianOf(seconds); }
+    double cpuMedian() const { return medianOf(cpuSeconds); }
 };
 
 int argument(const QStringList& args, const QString& name, int fallback) {
@@ -277,7 +322,19 @@ int main(int argc, char** argv) {
             sets = a.section(QLatin1Char('='), 1).split(QLatin1Char(','));
         }
     }
-    Bench bench(suites);
+    QString mixedDir;
+    QString tool;
+    for (const QString& a : args) {
+        if (a.startsWith(QStringLiteral("--mixed="))) {
+            mixedDir = a.section(QLatin1Char('='), 1);
+        } else if (a.startsWith(QStringLiteral("--tool="))) {
+            tool = a.section(QLatin1Char('='), 1);
+        }
+    }
+    Bench bench(suites, tool);
+    if (sets.contains(QStringLiteral("mixed"))) {
+        bench.useMixed(mixedDir);
+    }
     bench.makeWorkbooks(sets.contains(QStringLiteral("small400")) ? 400 : 40,
                         sets.contains(QStringLiteral("big10")) ? 10 : 0);
 
@@ -307,7 +364,19 @@ int main(int argc, char** argv) {
             }
             const QSet<QString> a = addressesIn(ourOut);
             const QSet<QString> b = addressesIn(theirOut);
-            if (a != b || a.isEmpty()) {
+            if (name == QStringLiteral("mixed")) {
+                if (rep == 0) {
+                    std::fprintf(stderr,
+                                 "mixed: ours %lld addresses, converter %lld; %lld only ours, "
+                                 "%lld only the converter's\n",
+                                 static_cast<long long>(a.size()), static_cast<long long>(b.size()),
+                                 static_cast<long long>((a - b).size()),
+                                 static_cast<long long>((b - a).size()));
+                }
+                if (a.isEmpty()) {
+                    identical = false;
+                }
+            } else if (a != b || a.isEmpty()) {
                 identical = false;
                 std::fprintf(stderr, "%s: ours %lld addresses, converter %lld: NOT the same\n",
                              qPrintable(name), static_cast<long long>(a.size()),
@@ -320,16 +389,20 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Suites setting %d, %d runs each, interleaved; seconds min/median\n", suites, reps);
-    std::printf("%-10s %17s %17s %8s %14s %14s %10s\n", "set", "ours", "converter+grep", "ratio",
-                "ours suites MB", "conv suite MB", "ours tool MB");
+    std::printf("%-10s %17s %17s %8s %21s %14s %14s %10s\n", "set", "ours", "converter+grep",
+                "ratio", "cpu ms/file ours/conv", "ours suites MB", "conv suite MB",
+                "ours tool MB");
     QStringList order = {QStringLiteral("first")};
     order += sets;
     for (const QString& name : order) {
         const Series& o = ours[name];
         const Series& c = converter[name];
-        std::printf("%-10s %8.2f/%-8.2f %8.2f/%-8.2f %8.2f %14.0f %14.0f %10.0f\n",
+        const double files =
+            name == QStringLiteral("first") ? 1.0 : static_cast<double>(bench.set(name).size());
+        std::printf("%-10s %8.2f/%-8.2f %8.2f/%-8.2f %8.2f %10.1f/%-10.1f %14.0f %14.0f %10.0f\n",
                     qPrintable(name), o.min(), o.median(), c.min(), c.median(),
-                    o.median() / c.median(), o.suitesMB, c.suitesMB, o.toolMB);
+                    o.median() / c.median(), 1000 * o.cpuMedian() / files,
+                    1000 * c.cpuMedian() / files, o.suitesMB, c.suitesMB, o.toolMB);
     }
     std::printf("results identical on every set: %s\n", identical ? "yes" : "NO");
     return identical ? 0 : 1;
