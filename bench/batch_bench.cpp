@@ -5,7 +5,8 @@
 // interleaved run after run (min/median of the wall time); processor time per file of all
 // the processes each way; start to first file done; peak memory of the suites; and the
 // addresses found, which must be the same (on the mixed set the converter reads some files
-// differently: web pages, damaged parts; the difference is shown, not failed).
+// differently: web pages, damaged parts, and its grep cuts addresses with letters beyond
+// ASCII; the difference is shown, not failed).
 //
 //   bench_batch_bench [--reps=N] [--suites=N] [--sets=small40,small400,big10,mixed]
 //                     [--mixed=DIR] [--tool=PATH]
