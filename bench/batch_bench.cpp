@@ -1,6 +1,7 @@
 // Batches through the command-line tool against the suite's own converter to CSV (every
 // sheet, warm and marked profile, calls of at most 200 files) followed by grep: 40 small,
-// 400 small and 10 big workbooks and a mixed set like files found on real disks (every
+// 400 small and 10 big workbooks, the 10 big ones each followed by 40 small ones
+// (bigsmall), and a mixed set like files found on real disks (every
 // format the suite writes, damaged and password-protected files among them), the two
 // interleaved run after run (min/median of the wall time); processor time per file of all
 // the processes each way; start to first file done; peak memory of the suites; and the
@@ -8,7 +9,8 @@
 // differently: web pages, damaged parts, and its grep cuts addresses with letters beyond
 // ASCII; the difference is shown, not failed).
 //
-//   bench_batch_bench [--reps=N] [--suites=N] [--sets=small40,small400,big10,mixed]
+//   bench_batch_bench [--reps=N] [--suites=N]
+//                     [--sets=small40,small400,big10,bigsmall,mixed]
 //                     [--mixed=DIR] [--tool=PATH]
 //
 // --suites sets the tool's "Suites" setting (its pool of suites, where it has one); --mixed
@@ -230,6 +232,13 @@ public:
         if (name == QStringLiteral("small40")) {
             return small_.mid(0, 40);
         }
+        if (name == QStringLiteral("bigsmall")) {
+            QStringList files;
+            for (qsizetype k = 0; k < big_.size(); ++k) {
+                files << big_[k] << small_.mid(40 * k, 40);
+            }
+            return files;
+        }
         if (name == QStringLiteral("small400")) {
             return small_.mid(0, 400);
         }
@@ -336,8 +345,9 @@ int main(int argc, char** argv) {
     if (sets.contains(QStringLiteral("mixed"))) {
         bench.useMixed(mixedDir);
     }
-    bench.makeWorkbooks(sets.contains(QStringLiteral("small400")) ? 400 : 40,
-                        sets.contains(QStringLiteral("big10")) ? 10 : 0);
+    const bool bigSmall = sets.contains(QStringLiteral("bigsmall"));
+    bench.makeWorkbooks(sets.contains(QStringLiteral("small400")) || bigSmall ? 400 : 40,
+                        sets.contains(QStringLiteral("big10")) || bigSmall ? 10 : 0);
 
     // Both profiles warm before anything is timed.
     bench.ours(bench.set(QStringLiteral("small40")).mid(0, 1));

@@ -103,7 +103,9 @@ ReadAhead::ReadAhead(SuitePool& pool, int fileCount, PathAt pathAt, ReadAheadLim
                      bool deep)
     : pool_(pool), fileCount_(fileCount), pathAt_(std::move(pathAt)), limits_(limits), deep_(deep) {
     if (limits_.filesAhead <= 0) {
-        limits_.filesAhead = std::max(2, 2 * pool_.size());
+        // While one suite reads a big file the others go on with the small ones after it;
+        // what they hold stays within the byte bounds.
+        limits_.filesAhead = std::max(2, kFilesAheadPerSuite * pool_.size());
     }
     fetchPaths();
     const int readers = std::min(pool_.size(), fileCount_);

@@ -19,8 +19,11 @@
 // Reading the run's files ahead of it, on every suite of the pool at once.
 namespace tsl {
 
+inline constexpr int kFilesAheadPerSuite = 32;
+
 struct ReadAheadLimits {
-    // Files read or being read past the one the run is on; 0: twice the number of suites.
+    // Files read or being read past the one the run is on; 0: kFilesAheadPerSuite for each
+    // suite.
     int filesAhead = 0;
     // Text held in all beyond which the readers of the files past the one the run is on wait,
     int64_t bytesAhead = int64_t{32} << 20;

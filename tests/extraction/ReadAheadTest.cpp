@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -144,6 +145,48 @@ TEST(ReadAhead, ASlowRunHoldsTheReadersToTheFileAndByteLimitsAndGetsEverythingIn
     EXPECT_LE(mostHeldBlocks, (limits.bytesAhead + limits.bytesCurrent) / part + 2 + 2);
     // Without the byte limits the readers would have held the whole window: 4 files of 6.
     EXPECT_GT(readers.blocksRead(), 4 * 6);
+}
+
+TEST(ReadAhead, WhileOneSuiteReadsABigFileTheOthersGoOnWithTheSmallOnesAfterIt) {
+    constexpr int kFiles = 41;  // a big one, then small ones
+    FakeSuite prototype;
+    addManyTexts(prototype, kFiles);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool bigMayEnd = false;
+    int smallOpened = 0;
+    prototype.onOpen([&](const QString& p) {
+        std::unique_lock lock(mutex);
+        if (p == path(1)) {
+            changed.wait(lock, [&] { return bigMayEnd; });
+        } else {
+            ++smallOpened;
+            changed.notify_all();
+        }
+    });
+    Pool readers(prototype, 2);
+    ReadAhead reader(*readers.pool, kFiles, path);  // the default bounds
+    {
+        // The other suite reads all 40 small files while the big one is still loading.
+        std::unique_lock lock(mutex);
+        const bool all = changed.wait_for(lock, std::chrono::seconds(20),
+                                          [&] { return smallOpened == kFiles - 1; });
+        EXPECT_TRUE(all) << smallOpened << " of " << kFiles - 1 << " small files read";
+        bigMayEnd = true;
+    }
+    changed.notify_all();
+    TakingSink sink;
+    for (int f = 1; f <= kFiles; ++f) {
+        sink.file = f;
+        reader.take(f, sink, {});
+        reader.release(f);
+    }
+    ASSERT_EQ(sink.cells.size(), size_t{kFiles} * 6 * 40);
+    EXPECT_EQ(std::get<0>(sink.cells.front()), 1);
+    EXPECT_EQ(std::get<0>(sink.cells.back()), kFiles);
+    EXPECT_TRUE(std::is_sorted(
+        sink.cells.begin(), sink.cells.end(),
+        [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); }));
 }
 
 TEST(ReadAhead, StoppingWhileReadersAreHeldBackEndsThemAndClosesTheirDocuments) {
