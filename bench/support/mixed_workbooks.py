@@ -148,40 +148,40 @@ class Builder:
         self.ctx, self.desktop = ctx, desktop
         self.smgr = ctx.ServiceManager
 
-    def build(self, spec, rng):
+    def build(self, entry, rng):
         doc = self.desktop.loadComponentFromURL('private:factory/scalc', '_blank', 0,
                                                 (prop('Hidden', True),))
         try:
             sheets = doc.Sheets
-            names = [spec['first_sheet']] + rng.sample(SHEET_NAMES, spec['sheets'] - 1)
+            names = [entry['first_sheet']] + rng.sample(SHEET_NAMES, entry['sheets'] - 1)
             sheets.getByIndex(0).Name = names[0]
             for i, name in enumerate(names[1:], 1):
                 sheets.insertNewByName(name, i)
             for i, name in enumerate(names):
-                rows = spec['rows'] if i == 0 else rng.randint(5, 120)
-                self.fill(doc, sheets.getByIndex(i), spec, rng, rows, fancy=(i == 0))
-            if spec['sheets'] > 1 and 'hidden' in spec['features']:
-                sheets.getByIndex(spec['sheets'] - 1).IsVisible = False
-            args = [prop('FilterName', spec['filter']), prop('Overwrite', True)]
-            if spec['ext'] == 'csv':  # UTF-8; some lists use semicolons, as German exports do
+                rows = entry['rows'] if i == 0 else rng.randint(5, 120)
+                self.fill(doc, sheets.getByIndex(i), entry, rng, rows, fancy=(i == 0))
+            if entry['sheets'] > 1 and 'hidden' in entry['features']:
+                sheets.getByIndex(entry['sheets'] - 1).IsVisible = False
+            args = [prop('FilterName', entry['filter']), prop('Overwrite', True)]
+            if entry['ext'] == 'csv':  # UTF-8; some lists use semicolons, as German exports do
                 args.append(prop('FilterOptions', '%d,34,76,1' % rng.choice([44, 44, 59])))
-            if spec['ext'] == 'dbf':  # the default 8-bit charset refuses names like Łukasik
+            if entry['ext'] == 'dbf':  # the default 8-bit charset refuses names like Łukasik
                 args.append(prop('FilterOptions', 'UTF-8'))
-            if spec.get('password') and spec['ext'] == 'xlsx':
+            if entry.get('password') and entry['ext'] == 'xlsx':
                 # The OOXML filter ignores "Password"; it encrypts from EncryptionData, and in
                 # this version only with the Standard (Excel 2007) engine.
                 data = (named('OOXPassword', 'geheim'), named('CryptoType', 'Standard'))
                 args.append(prop('EncryptionData',
                                  uno.Any('[]com.sun.star.beans.NamedValue', data)))
-            elif spec.get('password'):
+            elif entry.get('password'):
                 args.append(prop('Password', 'geheim'))
-            doc.storeToURL(uno.systemPathToFileUrl(spec['path']), tuple(args))
+            doc.storeToURL(uno.systemPathToFileUrl(entry['path']), tuple(args))
         finally:
             doc.close(True)
 
-    def fill(self, doc, sheet, spec, rng, count, fancy):
-        feats = spec['features'] if fancy else set()
-        columns = spec['columns'] if fancy else rng.sample(COLUMNS[:5], rng.randint(3, 5))
+    def fill(self, doc, sheet, entry, rng, count, fancy):
+        feats = entry['features'] if fancy else set()
+        columns = entry['columns'] if fancy else rng.sample(COLUMNS[:5], rng.randint(3, 5))
         top = 1 if 'title' in feats else 0  # a merged title row above the header
         data = [tuple(columns)] + contact_rows(rng, count, columns)
         width = len(columns)
@@ -200,14 +200,14 @@ class Builder:
             cells.setFormulaArray(tuple(
                 ('=LOWER(A%d)&"."&LOWER(B%d)&"@example.com"' % (r + 1, r + 1),)
                 for r in range(top + 1, last + 1)))
-        if 'Amount' in columns and spec['ext'] not in ('dbf', 'dif', 'slk') and count < 20000:
+        if 'Amount' in columns and entry['ext'] not in ('dbf', 'dif', 'slk') and count < 20000:
             amount = col_letter(columns.index('Amount'))
             sheet.getCellByPosition(columns.index('Amount'), last + 1).Formula = \
                 '=SUM(%s%d:%s%d)' % (amount, top + 2, amount, last + 1)
         self.number_formats(doc, sheet, columns, top, last + 1, rng)
         if not feats:
             return
-        self.decorate(doc, sheet, spec, feats, rng, columns, top, last)
+        self.decorate(doc, sheet, entry, feats, rng, columns, top, last)
 
     def number_formats(self, doc, sheet, columns, top, last, rng):
         formats = doc.NumberFormats
@@ -221,7 +221,7 @@ class Builder:
                 i = columns.index(name)
                 sheet.getCellRangeByPosition(i, top + 1, i, last).NumberFormat = key
 
-    def decorate(self, doc, sheet, spec, feats, rng, columns, top, last):
+    def decorate(self, doc, sheet, entry, feats, rng, columns, top, last):
         width = len(columns)
         if 'styles' in feats:  # a named cell style on the header, fonts and colours in the body
             styles = doc.StyleFamilies.getByName('CellStyles')
@@ -280,21 +280,21 @@ class Builder:
             ranges.getByTable(tab).AutoFilter = True
 
 
-def spreadsheet_ml(spec, rng):
+def spreadsheet_ml(entry, rng):
     """Excel 2003 XML, which the suite reads but cannot write: text made here."""
     esc = lambda s: s.replace('&', '&amp;').replace('<', '&lt;').replace('"', '&quot;')
     out = ['<?xml version="1.0" encoding="UTF-8"?>\n<?mso-application progid="Excel.Sheet"?>\n'
            '<Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" '
            'xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet">\n'
            '<Styles><Style ss:ID="h"><Font ss:Bold="1"/></Style></Styles>\n']
-    for s in range(spec['sheets']):
-        columns = spec['columns']
+    for s in range(entry['sheets']):
+        columns = entry['columns']
         out.append('<Worksheet ss:Name="%s"><Table>\n<Row>' % esc(
-            spec['first_sheet'] if s == 0 else SHEET_NAMES[s]))
+            entry['first_sheet'] if s == 0 else SHEET_NAMES[s]))
         out += ['<Cell ss:StyleID="h"><Data ss:Type="String">%s</Data></Cell>' % esc(c)
                 for c in columns + ['Login']]
         out.append('</Row>\n')
-        for row in contact_rows(rng, spec['rows'] if s == 0 else 20, columns):
+        for row in contact_rows(rng, entry['rows'] if s == 0 else 20, columns):
             out.append('<Row>')
             for value in row:
                 kind = 'Number' if isinstance(value, float) else 'String'
@@ -312,7 +312,7 @@ def spreadsheet_ml(spec, rng):
                        '<FreezePanes/><FrozenNoSplit/><SplitHorizontal>1</SplitHorizontal>'
                        '<TopRowBottomPane>1</TopRowBottomPane><ActivePane>2</ActivePane>'
                        if s == 0 else '<Visible>SheetHidden</Visible>'
-                       if s == spec['sheets'] - 1 else ''))
+                       if s == entry['sheets'] - 1 else ''))
     out.append('</Workbook>\n')
     return ''.join(out)
 
@@ -325,53 +325,53 @@ def plan(count, available):
     n_damaged, n_locked = max(3, count * 3 // 100), max(2, count * 2 // 100)
     n_xml, n_large, n_medium = max(3, count // 80), max(1, count // 150), count // 9
     large = {count - 2 - k * (count // n_large) for k in range(n_large)}  # spread, at the end
-    specs = []
+    entries = []
     for i in range(count - 1):  # one slot is the empty file
-        spec = {'index': i, 'features': set()}
+        entry = {'index': i, 'features': set()}
         if i < n_damaged:
-            spec['damage'] = ['half', 'half', 'zipmember', 'overwrite'][i % 4]
-            spec['ext'] = {'half': rng.choice(['xlsx', 'ods']), 'zipmember': rng.choice(
-                ['xlsx', 'ods']), 'overwrite': 'xls'}[spec['damage']]
+            entry['damage'] = ['half', 'half', 'zipmember', 'overwrite'][i % 4]
+            entry['ext'] = {'half': rng.choice(['xlsx', 'ods']), 'zipmember': rng.choice(
+                ['xlsx', 'ods']), 'overwrite': 'xls'}[entry['damage']]
         elif i < n_damaged + n_locked:
-            spec['ext'], spec['password'] = ['ods', 'xlsx', 'xls'][i % 3], True
+            entry['ext'], entry['password'] = ['ods', 'xlsx', 'xls'][i % 3], True
         elif i < n_damaged + n_locked + n_xml:
-            spec['ext'] = 'xml'
+            entry['ext'] = 'xml'
         elif i in large:  # the few big ones in the formats big exports usually come in
-            spec['ext'] = ['xlsx', 'csv', 'ods', 'xls'][len([j for j in large if j < i]) % 4]
+            entry['ext'] = ['xlsx', 'csv', 'ods', 'xls'][len([j for j in large if j < i]) % 4]
         else:
-            spec['ext'] = rng.choices(exts, weights)[0]
+            entry['ext'] = rng.choices(exts, weights)[0]
         size = rng.random()
         if i in large:
-            spec['rows'], width = 20000, rng.randint(4, 6)
+            entry['rows'], width = 20000, rng.randint(4, 6)
         elif size < n_medium / count:
-            spec['rows'], width = rng.randint(1000, 5000), rng.randint(4, 7)
+            entry['rows'], width = rng.randint(1000, 5000), rng.randint(4, 7)
         else:
-            spec['rows'], width = rng.randint(10, 300), rng.randint(3, 9)
+            entry['rows'], width = rng.randint(10, 300), rng.randint(3, 9)
         # Names and addresses first, the rest in the usual order, trimmed to the width.
         extra = rng.sample(COLUMNS[2:4] + COLUMNS[5:], width - 3)
-        spec['columns'] = COLUMNS[:2] + ['E-mail'] + [c for c in COLUMNS if c in extra]
-        one = spec['ext'] in ONE_SHEET
-        spec['sheets'] = 1 if one else rng.choice([1, 1, 1, 2, 2, 3, 4, rng.randint(5, 12)])
-        if spec['rows'] >= 20000:
-            spec['sheets'] = 1
+        entry['columns'] = COLUMNS[:2] + ['E-mail'] + [c for c in COLUMNS if c in extra]
+        one = entry['ext'] in ONE_SHEET
+        entry['sheets'] = 1 if one else rng.choice([1, 1, 1, 2, 2, 3, 4, rng.randint(5, 12)])
+        if entry['rows'] >= 20000:
+            entry['sheets'] = 1
         elif not one:
             for feat, share in (('styles', .5), ('formulas', .5), ('title', .25), ('merged', .3),
                                 ('notes', .25), ('links', .25), ('chart', .04), ('image', .05),
                                 ('hidden', .3), ('autofilter', .15)):
                 if rng.random() < share:
-                    spec['features'].add(feat)
-            if spec['ext'] == 'html':  # its export writes pictures as extra files beside it
-                spec['features'] -= {'chart', 'image'}
-            if 'chart' in spec['features'] and 'Amount' not in spec['columns']:
-                spec['columns'].append('Amount')
-        elif spec['ext'] == 'csv' and rng.random() < .4:
-            spec['features'].add('formulas')  # stored as their results
-        spec['first_sheet'] = rng.choice(['Kontakte', 'Contacts', 'Sheet1', 'Tabelle1', 'Liste'])
+                    entry['features'].add(feat)
+            if entry['ext'] == 'html':  # its export writes pictures as extra files beside it
+                entry['features'] -= {'chart', 'image'}
+            if 'chart' in entry['features'] and 'Amount' not in entry['columns']:
+                entry['columns'].append('Amount')
+        elif entry['ext'] == 'csv' and rng.random() < .4:
+            entry['features'].add('formulas')  # stored as their results
+        entry['first_sheet'] = rng.choice(['Kontakte', 'Contacts', 'Sheet1', 'Tabelle1', 'Liste'])
         stem = (rng.choice(ODD_STEMS) + ' %d' if rng.random() < .05 else
                 rng.choice(PLAIN_STEMS) + '_%04d') % i
-        spec['name'] = '%s.%s' % (stem, spec['ext'])
-        specs.append(spec)
-    return specs
+        entry['name'] = '%s.%s' % (stem, entry['ext'])
+        entries.append(entry)
+    return entries
 
 
 def damage(path, kind, rng):
@@ -450,18 +450,18 @@ def main():
         proc, ctx = start_suite(os.path.join(temp, 'profile'))
         desktop = ctx.ServiceManager.createInstanceWithContext('com.sun.star.frame.Desktop', ctx)
         builder = Builder(ctx, desktop)
-        specs = plan(count, export_filters(ctx))
-        for spec in specs:
-            rng = random.Random('%d-%d' % (SEED, spec['index']))
-            spec['path'] = os.path.join(outdir, spec['name'])
-            if spec['ext'] == 'xml':
-                with open(spec['path'], 'w', encoding='utf-8') as f:
-                    f.write(spreadsheet_ml(spec, rng))
+        entries = plan(count, export_filters(ctx))
+        for entry in entries:
+            rng = random.Random('%d-%d' % (SEED, entry['index']))
+            entry['path'] = os.path.join(outdir, entry['name'])
+            if entry['ext'] == 'xml':
+                with open(entry['path'], 'w', encoding='utf-8') as f:
+                    f.write(spreadsheet_ml(entry, rng))
                 continue
-            spec['filter'] = FORMATS[spec['ext']][0]
-            builder.build(spec, rng)
-            if 'damage' in spec:
-                damage(spec['path'], spec['damage'], rng)
+            entry['filter'] = FORMATS[entry['ext']][0]
+            builder.build(entry, rng)
+            if 'damage' in entry:
+                damage(entry['path'], entry['damage'], rng)
         open(os.path.join(outdir, 'leer.xlsx'), 'wb').close()
         # A suite that ends itself removes its pipe's socket; a killed one leaves it behind.
         ended = desktop.terminate()
@@ -479,15 +479,15 @@ def main():
         shutil.rmtree(temp, ignore_errors=True)
     sizes = Counter()
     kinds = Counter()
-    for spec in specs + [{'name': 'leer.xlsx', 'ext': 'xlsx', 'empty': True}]:
-        path = os.path.join(outdir, spec['name'])
-        kinds[spec['ext']] += 1
-        sizes[spec['ext']] += os.path.getsize(path)
+    for entry in entries + [{'name': 'leer.xlsx', 'ext': 'xlsx', 'empty': True}]:
+        path = os.path.join(outdir, entry['name'])
+        kinds[entry['ext']] += 1
+        sizes[entry['ext']] += os.path.getsize(path)
     for ext in sorted(kinds, key=lambda e: -kinds[e]):
         print('%-5s %4d files %10d bytes' % (ext, kinds[ext], sizes[ext]))
     print('of them: %d damaged, %d with password, 1 empty, %d large (20000 rows)' % (
-        sum('damage' in s for s in specs), sum(bool(s.get('password')) for s in specs),
-        sum(s['rows'] >= 20000 for s in specs)))
+        sum('damage' in s for s in entries), sum(bool(s.get('password')) for s in entries),
+        sum(s['rows'] >= 20000 for s in entries)))
     print('total %d files, %d bytes, %.0f s' % (sum(kinds.values()), sum(sizes.values()),
                                                time.monotonic() - began))
 
