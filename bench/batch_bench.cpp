@@ -309,13 +309,21 @@ struct Series {
     double cpuMedian() const { return medianOf(cpuSeconds); }
 };
 
-int argument(const QStringList& args, const QString& name, int fallback) {
+// The value of --name=VALUE, the last one given; fallback when there is none.
+QString textArgument(const QStringList& args, const QString& name,
+                     const QString& fallback = QString()) {
+    QString value = fallback;
     for (const QString& a : args) {
         if (a.startsWith(name + QLatin1Char('='))) {
-            return a.section(QLatin1Char('='), 1).toInt();
+            value = a.mid(name.size() + 1);
         }
     }
-    return fallback;
+    return value;
+}
+
+int argument(const QStringList& args, const QString& name, int fallback) {
+    const QString value = textArgument(args, name);
+    return value.isNull() ? fallback : value.toInt();
 }
 
 }  // namespace
@@ -325,22 +333,11 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const int reps = std::max(1, argument(args, QStringLiteral("--reps"), 3));
     const int suites = std::max(1, argument(args, QStringLiteral("--suites"), 1));
-    QStringList sets = {QStringLiteral("small40"), QStringLiteral("small400"),
-                        QStringLiteral("big10")};
-    for (const QString& a : args) {
-        if (a.startsWith(QStringLiteral("--sets="))) {
-            sets = a.section(QLatin1Char('='), 1).split(QLatin1Char(','));
-        }
-    }
-    QString mixedDir;
-    QString tool;
-    for (const QString& a : args) {
-        if (a.startsWith(QStringLiteral("--mixed="))) {
-            mixedDir = a.section(QLatin1Char('='), 1);
-        } else if (a.startsWith(QStringLiteral("--tool="))) {
-            tool = a.section(QLatin1Char('='), 1);
-        }
-    }
+    const QStringList sets =
+        textArgument(args, QStringLiteral("--sets"), QStringLiteral("small40,small400,big10"))
+            .split(QLatin1Char(','));
+    const QString mixedDir = textArgument(args, QStringLiteral("--mixed"));
+    const QString tool = textArgument(args, QStringLiteral("--tool"));
     Bench bench(suites, tool);
     if (sets.contains(QStringLiteral("mixed"))) {
         bench.useMixed(mixedDir);
