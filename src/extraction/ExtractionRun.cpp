@@ -114,10 +114,8 @@ void ExtractionRun::readAll(RunHost& host, int n) {
     std::optional<ReadAhead> reader;
     try {
         reader.emplace(
-            suites_, n, [&host](int i) { return host.FileAt(i); }, limits_, deep_);
-        if (suitesEndAfterRun_) {
-            reader->leaveLastDocumentsOpen();
-        }
+            suites_, n, [&host](int i) { return host.FileAt(i); }, limits_, deep_,
+            suitesEndAfterRun_);
         for (int i = 1; i <= n; ++i) {  // 114
             if (host.ending()) {
                 throw ReadStopped{};

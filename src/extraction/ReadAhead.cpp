@@ -100,8 +100,13 @@ private:
 };
 
 ReadAhead::ReadAhead(SuitePool& pool, int fileCount, PathAt pathAt, ReadAheadLimits limits,
-                     bool deep)
-    : pool_(pool), fileCount_(fileCount), pathAt_(std::move(pathAt)), limits_(limits), deep_(deep) {
+                     bool deep, bool leaveLastOpen)
+    : pool_(pool),
+      fileCount_(fileCount),
+      pathAt_(std::move(pathAt)),
+      limits_(limits),
+      deep_(deep),
+      leaveLastOpen_(leaveLastOpen) {
     if (limits_.filesAhead <= 0) {
         // While one suite reads a big file the others go on with the small ones after it;
         // what they hold stays within the byte bounds.

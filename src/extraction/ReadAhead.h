@@ -45,17 +45,16 @@ public:
     // How often the run lets events through while it waits for the suites.
     static constexpr std::chrono::milliseconds kWaitSlice{10};
 
-    // deep: the files are read with what is off their cell texts too.
+    // deep: the files are read with what is off their cell texts too. leaveLastOpen: the
+    // documents of the last files stay open (the suites are ended right after the run); known
+    // before any reading starts, since a reader may be done with the last file at once.
     ReadAhead(SuitePool& pool, int fileCount, PathAt pathAt, ReadAheadLimits limits = {},
-              bool deep = false);
+              bool deep = false, bool leaveLastOpen = false);
     // Stops reading and waits for the reading threads (an abort of the pool makes a
     // call in progress end at once).
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
-
-    // The documents of the last files stay open: the suites are ended right after the run.
-    void leaveLastDocumentsOpen() { leaveLastOpen_ = true; }
 
     // The path of file i, the file the run is on (files are taken in order, from 1).
     const QString& path(int i);
@@ -92,7 +91,7 @@ private:
     PathAt pathAt_;
     ReadAheadLimits limits_;
     const bool deep_;
-    std::atomic<bool> leaveLastOpen_ = false;  // set by the run while the readers go on
+    const bool leaveLastOpen_;
 
     mutable std::mutex mutex_;
     std::condition_variable readersWake_;
