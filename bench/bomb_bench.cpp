@@ -4,8 +4,8 @@
 //   bench_bomb_bench [--limit-mb=N]   (the suite's memory bound; 1024 by default)
 #include "common/Settings.h"
 #include "sheets/OfficeSuite.h"
-#include "sheets/SuiteFactory.h"
-#include "sheets/SuiteMemory.h"
+#include "sheets/bridge/SuiteFactory.h"
+#include "sheets/process/SuiteMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>

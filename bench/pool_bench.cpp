@@ -9,7 +9,7 @@
 //   bench_pool_bench [--reps=N] [--suites=1,2,4] [--sets=small40,small400,big10]
 #include "extraction/ExtractionRun.h"
 #include "sheets/IsInstalled.h"
-#include "sheets/SuiteFactory.h"
+#include "sheets/bridge/SuiteFactory.h"
 #include "support/BenchWorkbooks.h"
 #include "support/ListHost.h"
 

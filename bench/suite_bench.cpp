@@ -1,10 +1,10 @@
 // The real suite: load cost, whole extraction, block reading against cell by cell, and the
 // command-line tool against the suite's own CSV conversion followed by grep.
 #include "extraction/ExtractionRun.h"
-#include "sheets/CellByCell.h"
-#include "sheets/SuiteFactory.h"
-#include "sheets/uno/UnoSuite.h"
+#include "sheets/bridge/SuiteFactory.h"
+#include "sheets/bridge/UnoSuite.h"
 #include "support/BenchWorkbooks.h"
+#include "support/CellByCell.h"
 #include "support/ListHost.h"
 
 #include <QCoreApplication>

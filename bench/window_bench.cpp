@@ -7,13 +7,13 @@
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise (e.g. xcb under
 // xvfb-run). The suite's profiles and the settings live in a folder of the benchmark's own.
 #include "app/ClipboardHandler.h"
-#include "app/Dialogs.h"
 #include "app/Form1.h"
 #include "app/SaveHandlers.h"
+#include "app/window/Dialogs.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "extraction/ExtractionRun.h"
-#include "sheets/SuiteFactory.h"
+#include "sheets/bridge/SuiteFactory.h"
 #include "support/BenchWorkbooks.h"
 #include "support/FakeSuite.h"
 #include "support/ListHost.h"

@@ -2,8 +2,8 @@
 
 // Workbooks made at bench time: flat ODF text written here and turned into .ods by the
 // suite's own converter, in a profile of the benchmark's own.
-#include "sheets/SuiteLocator.h"
-#include "sheets/SuiteProfile.h"
+#include "sheets/process/SuiteLocator.h"
+#include "sheets/process/SuiteProfile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "app/AddFilesDialog.h"
 
-#include "app/Dialogs.h"
-#include "app/Form1.h"
+#include "app/lists/WindowParts.h"
+#include "app/window/Dialogs.h"
 #include "common/ErrorReport.h"
 #include "filelist/DialogSelection.h"
 
 namespace tsl {
 
-void addFilesFromDialog(Form1& form) {
+void addFilesFromDialog(WindowParts& form) {
     Trap trap(QStringLiteral("Form1.PushButton1_Click"));
     const QList<FileFilter> filters{
         {QStringLiteral("LibreOffice Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc)"),

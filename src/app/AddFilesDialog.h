@@ -2,9 +2,9 @@
 
 namespace tsl {
 
-class Form1;
+class WindowParts;
 
 // "Add LibreOffice Calc Files": the open-file dialog, its choice appended to the file list.
-void addFilesFromDialog(Form1& form);
+void addFilesFromDialog(WindowParts& form);
 
 }  // namespace tsl

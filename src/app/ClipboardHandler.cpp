@@ -1,9 +1,9 @@
 #include "app/ClipboardHandler.h"
 
-#include "app/Dialogs.h"
-#include "app/Form1.h"
-#include "app/ResultsListTable.h"
-#include "app/SystemClipboard.h"
+#include "app/lists/ResultsListTable.h"
+#include "app/lists/WindowParts.h"
+#include "app/window/Dialogs.h"
+#include "app/window/SystemClipboard.h"
 #include "common/ErrorReport.h"
 #include "results/Clipboard.h"
 
@@ -11,7 +11,7 @@
 
 namespace tsl {
 
-void copyResultsToClipboard(Form1& form) {
+void copyResultsToClipboard(WindowParts& form) {
     Trap trap(QStringLiteral("Form1.PushButton4_Click"));
     trap.step(106, [&] {
         CopyListToClipboard(ResultsListTable(*form.listView2()), systemClipboard(),
@@ -25,7 +25,7 @@ void copyResultsToClipboard(Form1& form) {
     });
 }
 
-void wireClipboardButton(Form1& form) {
+void wireClipboardButton(WindowParts& form) {
     QObject::connect(form.pushButton(4), &QPushButton::clicked, &form,
                      [&form] { copyResultsToClipboard(form); });
 }

@@ -2,11 +2,11 @@
 
 namespace tsl {
 
-class Form1;
+class WindowParts;
 
 // "Copy Results To Clipboard" (PushButton4).
-void wireClipboardButton(Form1& form);
-void copyResultsToClipboard(Form1& form);
+void wireClipboardButton(WindowParts& form);
+void copyResultsToClipboard(WindowParts& form);
 
 inline constexpr const char* kCopiedMessage =
     "Results have been copied to the clipboard.\r\rClick a text area where you normally type "

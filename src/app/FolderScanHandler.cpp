@@ -1,7 +1,7 @@
 #include "app/FolderScanHandler.h"
 
-#include "app/Dialogs.h"
-#include "app/Form1.h"
+#include "app/lists/WindowParts.h"
+#include "app/window/Dialogs.h"
 #include "common/ErrorReport.h"
 #include "common/Settings.h"
 #include "filelist/AddFolder.h"
@@ -11,7 +11,7 @@
 
 namespace tsl {
 
-void PushButton5_Click(Form1& form) {
+void PushButton5_Click(WindowParts& form) {
     Trap trap(QStringLiteral("Form1.PushButton5_Click"));
     QString answer;
     trap.step(100, [&] {
@@ -50,7 +50,7 @@ void PushButton5_Click(Form1& form) {
     form.pointer().set(Pointer::Default);
 }
 
-void wireFolderScan(Form1& form) {
+void wireFolderScan(WindowParts& form) {
     QPushButton* button = form.pushButton(5);
     QObject::connect(button, &QPushButton::clicked, &form, [&form] { PushButton5_Click(form); });
 }

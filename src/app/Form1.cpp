@@ -1,19 +1,19 @@
 #include "app/Form1.h"
 
 #include "app/AddFilesDialog.h"
-#include "app/ApplicationTitle.h"
 #include "app/ClipboardHandler.h"
-#include "app/CursorFile.h"
-#include "app/DeepScanAction.h"
-#include "app/Dialogs.h"
-#include "app/DragDrop.h"
 #include "app/FolderScanHandler.h"
 #include "app/Hover.h"
-#include "app/ListContextMenus.h"
 #include "app/SampleFiles.h"
 #include "app/SaveHandlers.h"
 #include "app/Skin.h"
-#include "app/Twips.h"
+#include "app/lists/DeepScanAction.h"
+#include "app/lists/DragDrop.h"
+#include "app/lists/ListContextMenus.h"
+#include "app/window/ApplicationTitle.h"
+#include "app/window/CursorFile.h"
+#include "app/window/Dialogs.h"
+#include "app/window/Twips.h"
 #include "common/ErrorReport.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -31,16 +31,15 @@ static void initWindowResources() {
 namespace tsl {
 
 Form1::Form1(OfficeSuite& suite, QWidget* parent)
-    : QWidget(parent),
+    : WindowParts(parent),
       ownPool_(std::make_unique<SuitePool>(suite)),
       suites_(*ownPool_),
-      run_(suites_),
-      pointer_(this) {
+      run_(suites_) {
     build();
 }
 
 Form1::Form1(SuitePool& suites, QWidget* parent)
-    : QWidget(parent), suites_(suites), run_(suites_), pointer_(this) {
+    : WindowParts(parent), suites_(suites), run_(suites_) {
     build();
 }
 
@@ -60,10 +59,6 @@ void Form1::build() {
 }
 
 Form1::~Form1() = default;
-
-QPushButton* Form1::pushButton(int n) const {
-    return n >= 1 && n <= 9 ? buttons_[static_cast<size_t>(n - 1)] : nullptr;
-}
 
 void Form1::connectHandlers() {
     connect(pushButton(1), &QPushButton::clicked, this, [this] { PushButton1_Click(); });

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "app/EventPacer.h"
-#include "app/PointerState.h"
-#include "app/ReportList.h"
+#include "app/lists/WindowParts.h"
+#include "app/window/EventPacer.h"
 #include "extraction/ExtractionRun.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuitePool.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <functional>
@@ -18,15 +16,9 @@ class QPushButton;
 
 namespace tsl {
 
-// The window's file dialog settings that live on between showings (adding and saving
-// share them): the filter choice in force, 0-based.
-struct CommonDialogState {
-    int filterIndex = 0;
-};
-
 // The main window. It owns the file list (ListView1) and the results list (ListView2) and is
 // the host of the extraction run.
-class Form1 : public QWidget, public RunHost {
+class Form1 : public WindowParts, public RunHost {
     Q_OBJECT
 
 public:
@@ -40,16 +32,10 @@ public:
     // (the office suite cannot be reached; the user has been told).
     bool Form_Load();
 
-    ReportList* listView1() const { return listView1_; }
-    ReportList* listView2() const { return listView2_; }
-    QPushButton* pushButton(int n) const;  // 1..9
-    WindowPointer& pointer() { return pointer_; }
-    QString applicationTitle() const { return applicationTitle_; }
-    CommonDialogState& commonDialog1() { return commonDialog1_; }
     SuitePool& suites() { return suites_; }
 
     // File list.
-    void AddFileToList(const QString& path);
+    void AddFileToList(const QString& path) override;
     int FileCount() override;
     QString FileAt(int i) override;  // 1-based
     void RemoveSelectedFile();
@@ -64,11 +50,7 @@ public:
     void RemoveSelectedResult();
 
     bool IsExtracting() const { return run_.IsExtracting(); }
-    // True once the window has been closed: the program is ending.
-    bool isClosing() const { return closing_; }
-    // For a long loop of a handler on this thread (copying, saving): lets the events through
-    // at a bounded rate, its own pacer from the first call; false once the window is closing.
-    std::function<bool()> pacedYield();
+    std::function<bool()> pacedYield() override;
 
     // Host of the extraction run.
     void setBusy(bool busy) override;
@@ -95,15 +77,7 @@ private:
     std::unique_ptr<SuitePool> ownPool_;
     SuitePool& suites_;
     ExtractionRun run_;
-    WindowPointer pointer_;
-    CommonDialogState commonDialog1_;
     EventPacer pacer_;
-    QString applicationTitle_;
-    bool closing_ = false;
-
-    ReportList* listView1_ = nullptr;
-    ReportList* listView2_ = nullptr;
-    std::array<QPushButton*, 9> buttons_{};
 };
 
 }  // namespace tsl

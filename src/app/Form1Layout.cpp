@@ -1,7 +1,7 @@
 // The window's fixed layout. Positions and sizes are designed in twips; 15 twips make one
 // pixel at 96 dots per inch.
 #include "app/Form1.h"
-#include "app/Twips.h"
+#include "app/window/Twips.h"
 
 #include <QFont>
 #include <QPalette>

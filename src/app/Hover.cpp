@@ -1,6 +1,6 @@
 #include "app/Hover.h"
 
-#include "app/Form1.h"
+#include "app/lists/WindowParts.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -13,7 +13,7 @@ namespace {
 // Watches mouse moves and passes every event on, so the lists' own handlers still run.
 class HoverWatch final : public QObject {
 public:
-    HoverWatch(Form1& form, bool on) : QObject(&form), form_(form), on_(on) {}
+    HoverWatch(WindowParts& form, bool on) : QObject(&form), form_(form), on_(on) {}
 
     void watch(QWidget* w) {
         w->setMouseTracking(true);
@@ -39,7 +39,7 @@ private:
         return form_.childAt(move->position().toPoint()) != nullptr;
     }
 
-    Form1& form_;
+    WindowParts& form_;
     bool on_;
 };
 
@@ -58,7 +58,7 @@ void hoverOff(WindowPointer& pointer) {
     }
 }
 
-void wireHover(Form1& form) {
+void wireHover(WindowParts& form) {
     auto* on = new HoverWatch(form, true);
     for (int n = 1; n <= 9; ++n) {
         on->watch(form.pushButton(n));

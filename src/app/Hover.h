@@ -2,12 +2,12 @@
 
 namespace tsl {
 
-class Form1;
+class WindowParts;
 class WindowPointer;
 
 // The hand over any of the nine buttons, the arrow over the background and the two lists;
 // a busy pointer is left alone.
-void wireHover(Form1& form);
+void wireHover(WindowParts& form);
 
 void hoverOn(WindowPointer& pointer);
 void hoverOff(WindowPointer& pointer);

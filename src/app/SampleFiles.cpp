@@ -1,7 +1,7 @@
 #include "app/SampleFiles.h"
 
-#include "app/Dialogs.h"
-#include "app/Form1.h"
+#include "app/lists/WindowParts.h"
+#include "app/window/Dialogs.h"
 #include "common/ErrorReport.h"
 #include "common/Paths.h"
 #include "filelist/SampleSnapshot.h"
@@ -16,7 +16,7 @@ void RecordSampleFiles() {
     tsl::RecordSampleFiles(dataFile(QStringLiteral("Samples")));
 }
 
-void LoadSampleFiles(Form1& form) {
+void LoadSampleFiles(WindowParts& form) {
     const QStringList recorded = RecordedSampleFiles([&form] { form.letUiThrough(); });
     if (form.isClosing()) {
         return;
@@ -34,11 +34,11 @@ void LoadSampleFiles(Form1& form) {
     }
 }
 
-void PushButton8_Click(Form1& form) {
+void PushButton8_Click(WindowParts& form) {
     Trap(QStringLiteral("Form1.PushButton8_Click")).step(100, [&] { LoadSampleFiles(form); });
 }
 
-void wireSampleFiles(Form1& form) {
+void wireSampleFiles(WindowParts& form) {
     QPushButton* button = form.pushButton(8);
     QObject::connect(button, &QPushButton::clicked, &form, [&form] { PushButton8_Click(form); });
 }

@@ -2,7 +2,7 @@
 
 namespace tsl {
 
-class Form1;
+class WindowParts;
 
 inline constexpr const char* kOpenSamplesQuestion =
     "Would you like this software to open the folder where these sample files are stored (so "
@@ -14,12 +14,12 @@ void RecordSampleFiles();
 
 // Adds the recorded sample files that still exist and are not listed yet, then offers to
 // open the samples folder.
-void LoadSampleFiles(Form1& form);
+void LoadSampleFiles(WindowParts& form);
 
 // "Load Sample/Example Files".
-void PushButton8_Click(Form1& form);
+void PushButton8_Click(WindowParts& form);
 
 // Enables PushButton8 and connects it.
-void wireSampleFiles(Form1& form);
+void wireSampleFiles(WindowParts& form);
 
 }  // namespace tsl

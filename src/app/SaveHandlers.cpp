@@ -1,8 +1,8 @@
 #include "app/SaveHandlers.h"
 
-#include "app/Dialogs.h"
-#include "app/Form1.h"
-#include "app/ResultsListTable.h"
+#include "app/lists/ResultsListTable.h"
+#include "app/lists/WindowParts.h"
+#include "app/window/Dialogs.h"
 #include "common/ErrorReport.h"
 #include "common/Paths.h"
 
@@ -25,7 +25,7 @@ QString locationOf(ResultsLayout layout) {
 // The default arrow comes back however the save ends.
 class BusyPointer {
 public:
-    BusyPointer(Form1& form, Trap& trap, int resetLine)
+    BusyPointer(WindowParts& form, Trap& trap, int resetLine)
         : form_(form), trap_(trap), resetLine_(resetLine) {
         form_.pointer().set(Pointer::Busy);
     }
@@ -36,14 +36,14 @@ public:
     BusyPointer& operator=(const BusyPointer&) = delete;
 
 private:
-    Form1& form_;
+    WindowParts& form_;
     Trap& trap_;
     int resetLine_;
 };
 
 }  // namespace
 
-void saveResults(Form1& form, ResultsLayout layout) {
+void saveResults(WindowParts& form, ResultsLayout layout) {
     Trap trap(locationOf(layout));
     QString f;
     if (!trap.step(114,
@@ -76,7 +76,7 @@ void saveResults(Form1& form, ResultsLayout layout) {
     WriteResultsFile(trap, f, layout, ResultsListTable(*form.listView2()), form.pacedYield());
 }
 
-void wireSaveButtons(Form1& form) {
+void wireSaveButtons(WindowParts& form) {
     QObject::connect(form.pushButton(6), &QPushButton::clicked, &form,
                      [&form] { saveResults(form, ResultsLayout::Lines); });
     QObject::connect(form.pushButton(3), &QPushButton::clicked, &form,

@@ -4,12 +4,12 @@
 
 namespace tsl {
 
-class Form1;
+class WindowParts;
 
 // "Save Results As Text File" (PushButton6) and "Save As Comma Delimited" (PushButton3).
-void wireSaveButtons(Form1& form);
+void wireSaveButtons(WindowParts& form);
 
 // One save: dialog, overwrite question, then the file written in the given layout.
-void saveResults(Form1& form, ResultsLayout layout);
+void saveResults(WindowParts& form, ResultsLayout layout);
 
 }  // namespace tsl

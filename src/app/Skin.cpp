@@ -1,7 +1,7 @@
 #include "app/Skin.h"
 
-#include "app/Form1.h"
-#include "app/SkinFramework.h"
+#include "app/lists/WindowParts.h"
+#include "app/window/SkinFramework.h"
 #include "common/Paths.h"
 
 #include <QAbstractButton>
@@ -92,7 +92,7 @@ void applySkinTo(QWidget& window, SkinFramework& engine, const QString& skinFile
                   {QVariant::fromValue(static_cast<qulonglong>(window.winId()))});
 }
 
-void ApplySkin(Form1& form) {
+void ApplySkin(WindowParts& form) {
     applySkinTo(form, skinFramework(form), skinFilePath());
 }
 

@@ -6,11 +6,11 @@ class QWidget;
 
 namespace tsl {
 
-class Form1;
+class WindowParts;
 class SkinFramework;
 
 // Gives the window its skin when there is a skin file (first load step).
-void ApplySkin(Form1& form);
+void ApplySkin(WindowParts& form);
 
 // The skin file "x/o.cjs": beside the program, else among the installed files.
 QString skinFilePath();

@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
-#include "app/ErrorBox.h"
 #include "app/Form1.h"
+#include "app/window/ErrorBox.h"
 
 #include <QApplication>
 #include <QScreen>

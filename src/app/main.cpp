@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 #include "app/WindowCommandLine.h"
 #include "common/Utf8Locale.h"
-#include "sheets/SuiteFactory.h"
-#include "sheets/SuiteSignals.h"
+#include "sheets/bridge/SuiteFactory.h"
+#include "sheets/process/SuiteSignals.h"
 
 #include <QApplication>
 

@@ -2,14 +2,9 @@
 
 #include "cli/FileMode.h"
 #include "cli/Interruption.h"
-#include "cli/Merge.h"
-#include "cli/Output.h"
 #include "cli/StdinMode.h"
-#include "common/FileNames.h"
-
-#include <QRegularExpression>
-
-#include <cstdio>
+#include "cli/io/Messages.h"
+#include "cli/shards/Merge.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,19 +25,6 @@ bool holdClosedDescriptor(int fd) {
         ::close(devnull);
     }
     return false;
-}
-
-void writeFailed(const QString& why) {
-    complain(QStringLiteral("cannot write to standard output: ") + why);
-}
-
-// A reader that went away ends us quietly, as it ends any filter; other failures are told.
-int outputFailed(const Output& output) {
-    if (output.readerGone()) {
-        return kBrokenPipe;
-    }
-    writeFailed(output.error());
-    return kWriteFailed;
 }
 
 int dispatch(const CliOptions& options, Output& output, Interruption& interruption) {
@@ -83,19 +65,6 @@ bool holdStandardDescriptors() {
     return stdoutOpen;
 }
 
-int stdoutClosed() {
-    writeFailed(QStringLiteral("it is closed"));
-    return kWriteFailed;
-}
-
-int printText(const QString& text) {
-    Output output(STDOUT_FILENO);
-    if (output.write(text.toUtf8()) && output.close()) {
-        return kOk;
-    }
-    return outputFailed(output);
-}
-
 int runCommand(const CliOptions& options) {
     Output output(STDOUT_FILENO);
     int status = kOk;
@@ -118,17 +87,6 @@ int runCommand(const CliOptions& options) {
         }
     }
     return signalStatus != 0 ? signalStatus : status;
-}
-
-QString oneLine(const QString& text) {
-    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
-    return QString(text).replace(breaks, QStringLiteral(" ")).trimmed();
-}
-
-void complain(const QString& text) {
-    std::fprintf(stderr, "tessaloom-extract: %s\n",
-                 oneLine(printableFileName(text)).toUtf8().constData());
-    std::fflush(stderr);
 }
 
 }  // namespace tsl::cli

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/CliOptions.h"
+#include "cli/options/CliOptions.h"
 
 namespace tsl::cli {
 
@@ -12,16 +12,5 @@ int runCommand(const CliOptions& options);
 // Puts /dev/null where standard input, output or error is closed. False when standard
 // output was closed.
 bool holdStandardDescriptors();
-// Says that standard output is closed; returns kWriteFailed.
-int stdoutClosed();
-
-// Says text on standard error as one line, after the program's name: "tessaloom-extract:
-// PATH: reason".
-void complain(const QString& text);
-// text with its line breaks (and the blanks around them) made single blanks.
-QString oneLine(const QString& text);
-
-// Prints text (help, version) on standard output: kOk, or kWriteFailed with a message.
-int printText(const QString& text);
 
 }  // namespace tsl::cli

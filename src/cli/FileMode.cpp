@@ -1,14 +1,14 @@
 #include "cli/FileMode.h"
 
-#include "cli/Command.h"
 #include "cli/FileRun.h"
 #include "cli/InputList.h"
 #include "cli/ProgressPlacement.h"
-#include "cli/ShardRecords.h"
+#include "cli/io/Messages.h"
+#include "cli/shards/ShardRecords.h"
 #include "common/ErrorReport.h"
 #include "common/FileNames.h"
 #include "sheets/IsInstalled.h"
-#include "sheets/SuiteFactory.h"
+#include "sheets/bridge/SuiteFactory.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cli/CliOptions.h"
 #include "cli/Interruption.h"
-#include "cli/Output.h"
+#include "cli/io/Output.h"
+#include "cli/options/CliOptions.h"
 
 namespace tsl::cli {
 

@@ -1,7 +1,7 @@
 #include "cli/FileRun.h"
 
-#include "cli/Command.h"
-#include "cli/ShardRecords.h"
+#include "cli/io/Messages.h"
+#include "cli/shards/ShardRecords.h"
 #include "common/ErrorReport.h"
 
 namespace tsl::cli {
@@ -94,18 +94,6 @@ private:
     ErrorReporter& previous_;
     CliRunHost& host_;
 };
-
-}  // namespace
-
-QList<int> shardPositions(int count, const Shard& shard) {
-    QList<int> positions;
-    for (int p = shard.index; p <= count; p += shard.count) {
-        positions.append(p);
-    }
-    return positions;
-}
-
-namespace {
 
 int runWith(ExtractionRun& run, const FileRunSetup& setup) {
     CliRunHost host(setup);

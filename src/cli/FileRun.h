@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cli/CliOptions.h"
-#include "cli/RecordWriter.h"
 #include "cli/RunMonitor.h"
+#include "cli/io/RecordWriter.h"
+#include "cli/options/CliOptions.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuitePool.h"
 
@@ -32,8 +32,5 @@ int runFiles(const FileRunSetup& setup, OfficeSuite& suite);
 // The same with the suites of the pool reading side by side. The caller ends them right
 // after the run, so the last documents are left open.
 int runFiles(const FileRunSetup& setup, SuitePool& suites);
-
-// Positions (from 1) in a whole list of `count` files that shard reads.
-QList<int> shardPositions(int count, const Shard& shard);
 
 }  // namespace tsl::cli

@@ -1,6 +1,6 @@
 #include "cli/InputList.h"
 
-#include "cli/ReadInput.h"
+#include "cli/io/ReadInput.h"
 #include "common/FileNames.h"
 #include "filelist/AddFolder.h"
 #include "filelist/FilePattern.h"

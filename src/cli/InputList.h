@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/CliOptions.h"
+#include "cli/options/CliOptions.h"
 
 #include <QStringList>
 

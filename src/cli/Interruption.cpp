@@ -1,6 +1,6 @@
 #include "cli/Interruption.h"
 
-#include "sheets/SuiteSignals.h"
+#include "sheets/process/SuiteSignals.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/CliOptions.h"
+#include "cli/options/CliOptions.h"
 
 // Whether the progress line is drawn, decided from where standard output and standard error
 // lead, so that it never mixes into the results.

@@ -1,7 +1,7 @@
 #include "cli/StdinMode.h"
 
-#include "cli/Command.h"
-#include "cli/ReadInput.h"
+#include "cli/io/Messages.h"
+#include "cli/io/ReadInput.h"
 #include "extraction/ExtractEmails.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/RecordWriter.h"
+#include "cli/io/RecordWriter.h"
 
 #include <atomic>
 

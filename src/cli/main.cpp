@@ -1,6 +1,7 @@
-#include "cli/CliOptions.h"
 #include "cli/Command.h"
 #include "cli/Interruption.h"
+#include "cli/io/Messages.h"
+#include "cli/options/CliOptions.h"
 #include "common/FileNames.h"
 #include "common/Utf8Locale.h"
 

@@ -1,8 +1,5 @@
 #include "common/SettingsTable.h"
 
-#include "filelist/SampleSnapshot.h"
-#include "sheets/SuiteFactory.h"
-
 namespace tsl::settings {
 
 QList<SettingInfo> settingsTable() {
@@ -12,9 +9,9 @@ QList<SettingInfo> settingsTable() {
          QStringLiteral("the extension of the last folder scan, offered by the next one"), true},
         {QStringLiteral("LastFolder"), QString(),
          QStringLiteral("the folder of the last folder scan, where the next one starts"), true},
-        {QString::fromLatin1(kSnapshotSetting), QString(),
+        {QString::fromLatin1(kSnapshot), QString(),
          QStringLiteral("the sample files, recorded on the first start"), true},
-        {QString::fromLatin1(kSnapshotKeySetting), QString::fromLatin1(kDefaultSnapshotKey),
+        {QString::fromLatin1(kSnapshotKey), QString::fromLatin1(kSnapshotKeyDefault),
          QStringLiteral("the key the recorded sample files are kept with")},
         {QString::fromLatin1(kSupportAddress), QString::fromLatin1(kSupportAddressDefault),
          QStringLiteral("the address shown in error reports")},
@@ -37,7 +34,7 @@ QList<SettingInfo> settingsTable() {
          QStringLiteral("LibreOffice is restarted between files after that many, at most "
                         "1,000,000 (and once it holds more than half its memory bound)")},
         {QString::fromLatin1(kSuites),
-         QStringLiteral("the number of cores, from 1 to %1").arg(kMaxSuites),
+         QStringLiteral("the number of cores, from 1 to %1").arg(kSuitesMax),
          QStringLiteral("how many LibreOffice processes read files side by side")},
     };
 }

@@ -20,6 +20,12 @@ inline constexpr const char* kSuites = "Suites";
 inline constexpr const char* kOfficePath = "OfficePath";
 inline constexpr const char* kSupportAddress = "SupportAddress";
 inline constexpr const char* kSupportAddressDefault = "support@tessaloom.example";
+// The highest "Suites" a user may set.
+inline constexpr int kSuitesMax = 4;
+// The recorded sample files, and the key they are kept with.
+inline constexpr const char* kSnapshot = "Snapshot";
+inline constexpr const char* kSnapshotKey = "SnapshotKey";
+inline constexpr const char* kSnapshotKeyDefault = "marigold";
 
 struct SettingInfo {
     QString key;

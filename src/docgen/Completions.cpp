@@ -1,6 +1,6 @@
 #include "docgen/Completions.h"
 
-#include "cli/CliOptions.h"
+#include "cli/options/CliOptions.h"
 #include "filelist/SpreadsheetKinds.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "docgen/ManPages.h"
 
-#include "cli/CliOptions.h"
+#include "cli/options/CliOptions.h"
 #include "common/SettingsTable.h"
 
 #include <QRegularExpression>

@@ -3,6 +3,7 @@
 #include "common/ErrorReport.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
+#include "common/SettingsTable.h"
 #include "filelist/AddFolder.h"
 
 #include <QSet>
@@ -14,7 +15,7 @@ namespace {
 QByteArray keyBytes(const QString& key) {
     QByteArray k = key.toUtf8();
     if (k.isEmpty() || k.contains('\0')) {
-        k = QByteArray(kDefaultSnapshotKey);
+        k = QByteArray(settings::kSnapshotKeyDefault);
     }
     return k;
 }
@@ -22,8 +23,8 @@ QByteArray keyBytes(const QString& key) {
 }  // namespace
 
 QString SnapshotKey() {
-    const QString key = settings::read(QString::fromLatin1(kSnapshotKeySetting));
-    return key.isEmpty() ? QString::fromLatin1(kDefaultSnapshotKey) : key;
+    const QString key = settings::read(QString::fromLatin1(settings::kSnapshotKey));
+    return key.isEmpty() ? QString::fromLatin1(settings::kSnapshotKeyDefault) : key;
 }
 
 QString EncodeSnapshot(const QString& plain, const QString& key, const SnapshotYield& yield) {
@@ -85,12 +86,12 @@ QStringList ListSampleFiles(const QString& samplesFolder) {
 
 void RecordSampleFiles(const QString& samplesFolder, const SnapshotYield& yield) {
     const QString plain = ListSampleFiles(samplesFolder).join(QLatin1Char('|'));
-    settings::write(QString::fromLatin1(kSnapshotSetting),
+    settings::write(QString::fromLatin1(settings::kSnapshot),
                     EncodeSnapshot(plain, SnapshotKey(), yield));
 }
 
 QStringList RecordedSampleFiles(const SnapshotYield& yield) {
-    const QString stored = settings::read(QString::fromLatin1(kSnapshotSetting));
+    const QString stored = settings::read(QString::fromLatin1(settings::kSnapshot));
     const QString plain = DecodeSnapshot(stored, SnapshotKey(), yield);
     if (plain.isEmpty()) {
         return {};

@@ -9,11 +9,6 @@
 // under "Snapshot" in a lightly scrambled form.
 namespace tsl {
 
-inline constexpr const char* kSnapshotSetting = "Snapshot";
-// The scrambling key is a setting of its own with the built-in value as its default.
-inline constexpr const char* kSnapshotKeySetting = "SnapshotKey";
-inline constexpr const char* kDefaultSnapshotKey = "marigold";
-
 // Called before each character is scrambled or unscrambled, to let window events through.
 using SnapshotYield = std::function<void()>;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sheets/BlockSizer.h"
 #include "sheets/ReadSink.h"
 #include "sheets/SuiteError.h"
+#include "sheets/workbook/BlockSizer.h"
 
 #include <QString>
 

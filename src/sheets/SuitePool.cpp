@@ -1,8 +1,19 @@
 #include "sheets/SuitePool.h"
 
+#include "common/Settings.h"
+
+#include <QThread>
+
 #include <algorithm>
 
 namespace tsl {
+
+int suiteCountSetting() {
+    bool ok = false;
+    const int set = settings::read(QString::fromLatin1(settings::kSuites)).toInt(&ok);
+    const int count = ok && set >= 1 ? set : QThread::idealThreadCount();
+    return std::clamp(count, 1, kMaxSuites);
+}
 
 SuitePool::SuitePool(OfficeSuite& suite) : suites_{&suite} {}
 

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "common/SettingsTable.h"
 #include "sheets/OfficeSuite.h"
 
 #include <memory>
 #include <vector>
 
 namespace tsl {
+
+// How many suites read side by side: setting "Suites", by default the number of cores; from
+// 1 to kMaxSuites.
+inline constexpr int kMaxSuites = settings::kSuitesMax;
+int suiteCountSetting();
 
 // The suites a run reads its files with, each a process of its own (profile, pipe, watchdog,
 // restarts). A run reads one file at a time on each.

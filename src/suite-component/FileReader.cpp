@@ -1,8 +1,8 @@
 #include "FileReader.h"
 
-#include "sheets/uno/PackageCheck.h"
-#include "sheets/uno/ReaderProtocol.h"
-#include "sheets/uno/SheetBlocks.h"
+#include "sheets/workbook/PackageCheck.h"
+#include "sheets/workbook/ReaderProtocol.h"
+#include "sheets/workbook/SheetBlocks.h"
 
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>

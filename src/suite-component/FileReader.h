@@ -1,10 +1,10 @@
 #pragma once
 
-#include "sheets/BlockSizer.h"
-#include "sheets/uno/DeepContent.h"
-#include "sheets/uno/DisplayedText.h"
-#include "sheets/uno/ModelLoading.h"
-#include "sheets/uno/ReadingInteraction.h"
+#include "sheets/workbook/BlockSizer.h"
+#include "sheets/workbook/DeepContent.h"
+#include "sheets/workbook/DisplayedText.h"
+#include "sheets/workbook/ModelLoading.h"
+#include "sheets/workbook/ReadingInteraction.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>

@@ -2,7 +2,7 @@
 // round trip instead of dozens. Offered as com.sun.star.task.XJob: no types of our own.
 #include "FileReader.h"
 
-#include "sheets/uno/ReaderProtocol.h"
+#include "sheets/workbook/ReaderProtocol.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>

@@ -1,6 +1,6 @@
 #include "ResultsWindowFixture.h"
 
-#include "app/SystemClipboard.h"
+#include "app/window/SystemClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

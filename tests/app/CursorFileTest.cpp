@@ -1,4 +1,4 @@
-#include "app/CursorFile.h"
+#include "app/window/CursorFile.h"
 
 #include "WindowFixture.h"
 

@@ -2,7 +2,7 @@
 // the results' tool tips say where each address was found.
 #include "WindowFixture.h"
 
-#include "app/ListContextMenus.h"
+#include "app/lists/ListContextMenus.h"
 #include "common/Settings.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 #include "WindowFixture.h"
-#include "app/DragDrop.h"
+#include "app/lists/DragDrop.h"
 #include "common/FileNames.h"
 #include "support/TempTree.h"
 

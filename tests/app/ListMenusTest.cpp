@@ -1,7 +1,7 @@
 // The usual keys and the context menus of both lists.
 #include "WindowFixture.h"
 
-#include "app/ListContextMenus.h"
+#include "app/lists/ListContextMenus.h"
 
 #include <QAction>
 #include <QApplication>

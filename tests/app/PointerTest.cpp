@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "app/CursorFile.h"
+#include "app/window/CursorFile.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // The window over the real office suite: a private suite process of this test's own.
 #include "WindowFixture.h"
 
-#include "sheets/SuiteFactory.h"
+#include "sheets/bridge/SuiteFactory.h"
 #include "support/SuiteProcesses.h"
 
 namespace tsl::test {

@@ -1,7 +1,7 @@
 #include "ResultsWindowFixture.h"
 
 #include "app/Skin.h"
-#include "app/SkinFramework.h"
+#include "app/window/SkinFramework.h"
 
 #include <QDir>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "WindowFixture.h"
 
 #include "app/Startup.h"
-#include "sheets/SuiteFactory.h"
+#include "sheets/bridge/SuiteFactory.h"
 #include "support/SuiteProcesses.h"
 
 #include <QFile>

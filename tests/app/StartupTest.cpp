@@ -1,8 +1,8 @@
 #include "WindowFixture.h"
 
-#include "app/ApplicationTitle.h"
-#include "app/ErrorBox.h"
 #include "app/Startup.h"
+#include "app/window/ApplicationTitle.h"
+#include "app/window/ErrorBox.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/Output.h"
+#include "cli/io/Output.h"
 
 #include <cstdio>
 #include <string>

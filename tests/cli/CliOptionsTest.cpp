@@ -1,5 +1,5 @@
 // Argument lines of tessaloom-extract, parsed.
-#include "cli/CliOptions.h"
+#include "cli/options/CliOptions.h"
 #include "filelist/SpreadsheetKinds.h"
 #include "support/QtPrinters.h"
 

@@ -1,6 +1,6 @@
 // An interrupted tessaloom-extract keeps what it printed whole, takes its suite down with
 // its pipe socket and profile lock, and exits with 128 + the signal.
-#include "sheets/SuiteProfile.h"
+#include "sheets/process/SuiteProfile.h"
 #include "support/FlatSheet.h"
 #include "support/QtPrinters.h"
 #include "support/SuiteProcesses.h"

@@ -1,6 +1,6 @@
 // The manual pages, made at build time from the programs' own tables, say what the programs
 // do: every option, exit status, spreadsheet kind and setting with its default.
-#include "cli/CliOptions.h"
+#include "cli/options/CliOptions.h"
 #include "common/SettingsTable.h"
 #include "docgen/ManPages.h"
 #include "filelist/SpreadsheetKinds.h"

@@ -1,7 +1,7 @@
 // The file run of tessaloom-extract over the in-memory suite.
 #include "CapturedOutput.h"
 #include "cli/FileRun.h"
-#include "cli/ShardRecords.h"
+#include "cli/shards/ShardRecords.h"
 #include "common/ErrorReport.h"
 #include "support/FakeSuite.h"
 #include "support/QtPrinters.h"

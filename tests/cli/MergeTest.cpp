@@ -1,7 +1,7 @@
 // Putting shard outputs back together.
-#include "cli/Merge.h"
-#include "cli/RecordWriter.h"
-#include "cli/ShardRecords.h"
+#include "cli/io/RecordWriter.h"
+#include "cli/shards/Merge.h"
+#include "cli/shards/ShardRecords.h"
 #include "support/QtPrinters.h"
 
 #include "CapturedOutput.h"

@@ -1,6 +1,6 @@
 // The output formats: each record written whole, csv quoted as RFC 4180 asks, jsonl one
 // object per line with every field.
-#include "cli/RecordWriter.h"
+#include "cli/io/RecordWriter.h"
 #include "support/QtPrinters.h"
 
 #include "CapturedOutput.h"

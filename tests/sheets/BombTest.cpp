@@ -4,7 +4,7 @@
 #include "common/ErrorReport.h"
 #include "common/Settings.h"
 #include "extraction/ExtractionRun.h"
-#include "sheets/SuiteFactory.h"
+#include "sheets/bridge/SuiteFactory.h"
 #include "support/RecordingReporter.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"

@@ -1,7 +1,7 @@
 // What a suite process may do once confined, tried in a child of our own in its place:
 // no socket but a local one, no file outside the system and its own profile.
-#include "sheets/SuiteFileSandbox.h"
-#include "sheets/SuiteNetworkFilter.h"
+#include "sheets/process/SuiteFileSandbox.h"
+#include "sheets/process/SuiteNetworkFilter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Which number formats can change a cell's shown text in a way that matters for addresses.
 #ifdef TESSALOOM_HAVE_UNO
-#include "sheets/uno/DisplayedText.h"
+#include "sheets/workbook/DisplayedText.h"
 
 #include <gtest/gtest.h>
 

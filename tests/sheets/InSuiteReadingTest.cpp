@@ -3,8 +3,8 @@
 #ifdef TESSALOOM_HAVE_UNO
 #include "SheetReading.h"
 #include "common/Paths.h"
-#include "sheets/uno/SuiteComponent.h"
-#include "sheets/uno/UnoSuite.h"
+#include "sheets/bridge/SuiteComponent.h"
+#include "sheets/bridge/UnoSuite.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
 

@@ -2,8 +2,8 @@
 // workbook) are read without the suite reaching for any of it: a listener on the loopback
 // address sees no connection, and the linked local files are never opened.
 #include "SheetReading.h"
-#include "sheets/SuiteFactory.h"
-#include "sheets/SuiteFileSandbox.h"
+#include "sheets/bridge/SuiteFactory.h"
+#include "sheets/process/SuiteFileSandbox.h"
 #include "support/StoredZip.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"

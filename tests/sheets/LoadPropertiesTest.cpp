@@ -1,7 +1,7 @@
 // What a workbook from outside is opened with.
 #ifdef TESSALOOM_HAVE_UNO
-#include "sheets/uno/LoadProperties.h"
-#include "sheets/uno/ReadingInteraction.h"
+#include "sheets/workbook/LoadProperties.h"
+#include "sheets/workbook/ReadingInteraction.h"
 
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>

@@ -1,7 +1,7 @@
 // How our interaction handler answers the suite while it loads a file: with requests made
 // here as the suite makes them.
 #ifdef TESSALOOM_HAVE_UNO
-#include "sheets/uno/ReadingInteraction.h"
+#include "sheets/workbook/ReadingInteraction.h"
 
 #include <com/sun/star/document/BrokenPackageRequest.hpp>
 #include <com/sun/star/task/ErrorCodeRequest.hpp>

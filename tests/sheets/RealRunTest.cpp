@@ -2,9 +2,9 @@
 #include "common/ErrorReport.h"
 #include "extraction/ExtractEmails.h"
 #include "extraction/ExtractionRun.h"
-#include "sheets/SuiteFactory.h"
+#include "sheets/bridge/SuiteFactory.h"
 #ifdef TESSALOOM_HAVE_UNO
-#include "sheets/uno/UnoSuite.h"
+#include "sheets/bridge/UnoSuite.h"
 #endif
 #include "support/FixtureAddresses.h"
 #include "support/QtPrinters.h"

@@ -3,8 +3,8 @@
 // the suite sees them.
 #include "SheetReading.h"
 #include "common/Settings.h"
-#include "sheets/SuiteFactory.h"
-#include "sheets/SuiteMemory.h"
+#include "sheets/bridge/SuiteFactory.h"
+#include "sheets/process/SuiteMemory.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
 

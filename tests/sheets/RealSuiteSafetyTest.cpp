@@ -2,9 +2,9 @@
 // changes nothing (that socket is never connected to), and a suite leaves no socket behind.
 #include "SheetReading.h"
 #include "common/FileNames.h"
-#include "sheets/SuiteFactory.h"
-#include "sheets/SuitePipe.h"
-#include "sheets/SuiteProcess.h"
+#include "sheets/bridge/SuiteFactory.h"
+#include "sheets/process/SuitePipe.h"
+#include "sheets/process/SuiteProcess.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
 

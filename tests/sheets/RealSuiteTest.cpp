@@ -2,7 +2,7 @@
 #include "SheetReading.h"
 #include "common/ErrorReport.h"
 #include "sheets/IsInstalled.h"
-#include "sheets/SuiteFactory.h"
+#include "sheets/bridge/SuiteFactory.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
 

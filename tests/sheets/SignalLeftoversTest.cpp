@@ -1,6 +1,6 @@
 // The window program ended by a signal takes its suite with it and leaves neither the pipe's
 // socket nor the profile lock behind.
-#include "sheets/SuiteProfile.h"
+#include "sheets/process/SuiteProfile.h"
 #include "support/QtPrinters.h"
 #include "support/SuiteProcesses.h"
 

@@ -1,8 +1,8 @@
 // A workbook is handed to the suite as a copy in its profile, under the same name, and the
 // copy goes with the object that made it.
 #include "common/FileNames.h"
-#include "sheets/StagedFile.h"
 #include "sheets/SuiteError.h"
+#include "sheets/process/StagedFile.h"
 
 #include <QDir>
 #include <QFile>

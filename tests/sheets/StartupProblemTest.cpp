@@ -1,7 +1,7 @@
 // A start that fails because a folder of ours cannot be written names that folder; only a
 // suite that is really not there is reported as missing.
 #include "sheets/IsInstalled.h"
-#include "sheets/SuiteFactory.h"
+#include "sheets/bridge/SuiteFactory.h"
 #include "support/AsNobody.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"

@@ -1,5 +1,5 @@
 #include "common/Settings.h"
-#include "sheets/SuiteFactory.h"
+#include "sheets/SuitePool.h"
 #include "support/TempSettings.h"
 
 #include <QThread>

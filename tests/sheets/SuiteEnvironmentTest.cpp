@@ -1,7 +1,7 @@
 // A suite starts with our environment as it is, but for PATH and TMPDIR; bringing up our own
 // side of UNO changes nothing in it (suites of a pool are spawned while that happens).
-#include "sheets/SuiteEnvironment.h"
-#include "sheets/uno/UnoBootstrap.h"
+#include "sheets/bridge/UnoBootstrap.h"
+#include "sheets/process/SuiteEnvironment.h"
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 

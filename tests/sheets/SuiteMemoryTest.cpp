@@ -1,7 +1,7 @@
 // The memory bound of a suite: shared by the pool by default, and never a number that
 // overflows once made bytes.
-#include "sheets/SuiteFactory.h"
-#include "sheets/SuiteMemory.h"
+#include "sheets/SuitePool.h"
+#include "sheets/process/SuiteMemory.h"
 #include "support/TempSettings.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ TEST(SuiteMemory, DefaultIsAQuarterOfTheMachineForTheWholePool) {
     tsl::test::TempSettings settings;
     for (const int suites : {1, 2, 4}) {
         tsl::settings::write(QStringLiteral("Suites"), QString::number(suites));
-        EXPECT_EQ(tsl::suiteMemoryLimitMB(),
+        EXPECT_EQ(tsl::suiteMemoryLimitMB(tsl::suiteCountSetting()),
                   std::max(machineMB() / 4 / suites, tsl::kSuiteMemoryDefaultFloorMB))
             << suites;
     }
@@ -29,7 +29,7 @@ TEST(SuiteMemory, DefaultIsAQuarterOfTheMachineForTheWholePool) {
 TEST(SuiteMemory, HugeSettingIsTheMachinesMemory) {
     tsl::test::TempSettings settings;
     tsl::settings::write(QStringLiteral("SuiteMemoryLimitMB"), QStringLiteral("8796093022208"));
-    const int64_t limit = tsl::suiteMemoryLimitMB();
+    const int64_t limit = tsl::suiteMemoryLimitMB(tsl::suiteCountSetting());
     EXPECT_EQ(limit, machineMB());
     EXPECT_GT(limit << 20, int64_t{0});
 }
@@ -37,7 +37,7 @@ TEST(SuiteMemory, HugeSettingIsTheMachinesMemory) {
 TEST(SuiteMemory, TinySettingIsTheMinimum) {
     tsl::test::TempSettings settings;
     tsl::settings::write(QStringLiteral("SuiteMemoryLimitMB"), QStringLiteral("1"));
-    EXPECT_EQ(tsl::suiteMemoryLimitMB(), tsl::kSuiteMemoryMinimumMB);
+    EXPECT_EQ(tsl::suiteMemoryLimitMB(tsl::suiteCountSetting()), tsl::kSuiteMemoryMinimumMB);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // connected to (checked before the connection is handed over). Leftovers of runs that died
 // are removed, and only those.
 #include "common/FileNames.h"
-#include "sheets/SuitePipe.h"
-#include "sheets/SuiteProcess.h"
+#include "sheets/process/SuitePipe.h"
+#include "sheets/process/SuiteProcess.h"
 
 #include <QSet>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The private profile is marked with the installed suite's version, so that only its very
 // first start does the suite's first-start work (graphics self-tests that write a log).
-#include "sheets/SuiteFactory.h"
-#include "sheets/SuiteLocator.h"
-#include "sheets/SuiteProcess.h"
-#include "sheets/SuiteProfile.h"
+#include "sheets/bridge/SuiteFactory.h"
+#include "sheets/process/SuiteLocator.h"
+#include "sheets/process/SuiteProcess.h"
+#include "sheets/process/SuiteProfile.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
 

@@ -1,6 +1,6 @@
 // Suite process groups are signalled only while recorded, i.e. before their leader is
 // reaped; a signal to us takes the suites and the files they leave behind with it.
-#include "sheets/SuiteSignals.h"
+#include "sheets/process/SuiteSignals.h"
 
 #include <QFile>
 #include <QTemporaryDir>

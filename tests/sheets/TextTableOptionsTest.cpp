@@ -1,6 +1,6 @@
 // Text tables are imported as a user would pick in the import dialog.
 #ifdef TESSALOOM_HAVE_UNO
-#include "sheets/uno/TextTableOptions.h"
+#include "sheets/workbook/TextTableOptions.h"
 
 #include <rtl/textenc.h>
 

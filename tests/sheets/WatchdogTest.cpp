@@ -1,7 +1,7 @@
 // The watchdog is armed around every call into the suite; it must still fire on time
 // when a short bound follows a long one, never fire for a call that returned, and end a call
 // whose probe (the suite's memory) says so.
-#include "sheets/Watchdog.h"
+#include "sheets/process/Watchdog.h"
 
 #include <gtest/gtest.h>
 

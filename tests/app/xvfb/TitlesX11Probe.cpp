@@ -3,8 +3,8 @@
 // titled with the application title, the input box, the add-files and save dialogs and
 // the folder browser carry exactly their own titles, nothing appended. The folder
 // browser also shows its prompt inside the dialog.
-#include "app/ErrorBox.h"
 #include "app/Form1.h"
+#include "app/window/ErrorBox.h"
 #include "common/ErrorReport.h"
 #include "support/FakeSuite.h"
 #include "support/ModalUser.h"

@@ -1,0 +1,505 @@
+#include "cli/options/CliOptions.h"
+
+#include "filelist/SpreadsheetKinds.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace tsl::cli {
+
+namespace {
+
+const QString kHelp = QStringLiteral("help");
+const QString kVersion = QStringLiteral("version");
+const QString kFormat = QStringLiteral("format");
+const QString kComma = QStringLiteral("comma");
+const QString kExt = QStringLiteral("ext");
+const QString kFilesFrom = QStringLiteral("files-from");
+const QString kNull = QStringLiteral("null");
+const QString kStats = QStringLiteral("stats");
+const QString kShard = QStringLiteral("shard");
+const QString kMerge = QStringLiteral("merge");
+const QString kPartial = QStringLiteral("partial");
+const QString kListFiles = QStringLiteral("list-files");
+const QString kProgress = QStringLiteral("progress");
+const QString kNoProgress = QStringLiteral("no-progress");
+const QString kDeep = QStringLiteral("deep");
+
+// Options that take a value in the next argument when none is attached.
+bool takesValue(const QString& name) {
+    for (const QCommandLineOption& o : optionList()) {
+        if (o.names().contains(name)) {
+            return !o.valueName().isEmpty();
+        }
+    }
+    return false;
+}
+
+bool isOption(const QString& name) {
+    for (const QCommandLineOption& o : optionList()) {
+        if (o.names().contains(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An argument that starts with "-" but names no option: most often a file whose name starts
+// with a dash. Empty when every option argument is known. Mirrors the parser's reading of
+// compacted short options ("-0f csv") and of values given in the next argument.
+QString unknownOption(const QStringList& args) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--")) {
+            break;
+        }
+        if (a.size() < 2 || !a.startsWith(QLatin1Char('-'))) {
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--"))) {
+            const QString name = a.mid(2).section(QLatin1Char('='), 0, 0);
+            if (!isOption(name)) {
+                return a;
+            }
+            if (!a.contains(QLatin1Char('=')) && takesValue(name)) {
+                ++i;
+            }
+            continue;
+        }
+        for (qsizetype k = 1; k < a.size(); ++k) {
+            const QString letter = a.mid(k, 1);
+            if (!isOption(letter)) {
+                return a;
+            }
+            if (takesValue(letter)) {
+                // The rest is the value, or the next argument is.
+                if (k == a.size() - 1) {
+                    ++i;
+                }
+                break;
+            }
+        }
+    }
+    return QString();
+}
+
+QString unknownOptionError(const QString& arg) {
+    // A long option named wrong is a typo; anything else may well be a file's name.
+    if (arg.startsWith(QLatin1String("--")) && !arg.contains(QLatin1Char('.')) &&
+        !arg.contains(QLatin1Char('/'))) {
+        return QStringLiteral("unknown option '%1'").arg(arg.section(QLatin1Char('='), 0, 0));
+    }
+    return QStringLiteral("unknown option '%1' (for a file of that name, use -- %1 or ./%1)")
+        .arg(arg);
+}
+
+void defineOptions(QCommandLineParser& p) {
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    p.addOptions(optionList());
+    p.addPositionalArgument(
+        QStringLiteral("PATH"),
+        QStringLiteral("A spreadsheet file, or a folder whose files with the --ext extensions "
+                       "are read (all folders below it included). A lone - scans standard "
+                       "input (UTF-8) as one cell text instead."),
+        QStringLiteral("[PATH...]"));
+}
+
+const char* const kUsageLines =
+    "Usage: tessaloom-extract [OPTION...] PATH...\n"
+    "  or:  tessaloom-extract [OPTION...] --files-from LIST [PATH...]\n"
+    "  or:  tessaloom-extract [--format lines|comma] -\n"
+    "  or:  tessaloom-extract [--format FORMAT] [--partial] --merge FILE...\n";
+
+const char* const kDescription =
+    "Prints the e-mail addresses found in the cells of every sheet of the spreadsheet files,\n"
+    "each once (letter case aside, as first met), in the order of the files, sheets, rows\n"
+    "and columns. The files are read by LibreOffice, started privately and hidden.\n";
+
+const char* const kMoreHelp =
+    "\n"
+    "Formats:\n"
+    "  lines   one address per line\n"
+    "  comma   all addresses on one line, joined by \",\"\n"
+    "  csv     a header line, then one record per address (RFC 4180: quoted where\n"
+    "          needed, CRLF line ends)\n"
+    "  jsonl   one JSON object per line\n"
+    "Every format gives the same addresses in the same order. Each address is printed\n"
+    "as soon as it is found.\n"
+    "\n"
+    "Fields of csv and jsonl, telling where the address was first found (numbers count\n"
+    "from 1):\n"
+    "  address     the address, in the letter case first met\n"
+    "  file        position of the file in the whole list of files\n"
+    "  path        the file's path as given or as found in a folder\n"
+    "  sheet       position of the sheet in the workbook\n"
+    "  sheet_name  the sheet's name\n"
+    "  cell        the cell in A1 notation (columns past Z are AA, AB, ...)\n"
+    "  row         row number\n"
+    "  column      column number (A is 1)\n"
+    "  where       cell, link, note, shape, header or footer: what held it (--deep);\n"
+    "              cell, row and column are those of the link's or note's cell and of\n"
+    "              the cell a shape is anchored to, empty where there is none\n"
+    "\n"
+    "With --deep, each cell's text is followed by its links and its note, and a sheet's\n"
+    "cells by its shapes, then its header and footer.\n"
+    "\n"
+    "Folders:\n"
+    "  A folder is walked to every depth, as the window's folder scan walks it: folders on\n"
+    "  kernel pseudo file systems (/proc, /sys, ...) are not walked into, a folder reached\n"
+    "  again through a link is walked once, only regular files are taken, and names that\n"
+    "  start with \"~\" or are hidden (\".name\") and writable are left out. The order is\n"
+    "  fixed, the same on every machine: the folder's own files first, then those of the\n"
+    "  folders one level down, and so on; within a folder by name, byte by byte (as\n"
+    "  LC_ALL=C ls sorts), and the folders of a level in that order too.\n"
+    "  Without --ext, a folder gives the files of every kind LibreOffice opens as a\n"
+    "  spreadsheet:\n"
+    "  %1.\n"
+    "\n"
+    "Progress:\n"
+    "  With standard error on a terminal, a line shows files done, addresses found and,\n"
+    "  after a few files, the time left. It is drawn only where it cannot mix with the\n"
+    "  results: not when standard output goes to a pipe (whose reader may write to the same\n"
+    "  terminal), and erased before each result written to that terminal (left out there\n"
+    "  with --comma, whose one unfinished line it would wipe). --progress and --no-progress\n"
+    "  decide instead.\n"
+    "\n"
+    "Shards:\n"
+    "  With --shard and --format jsonl, the output starts with a record naming the shard\n"
+    "  (\"shard\": \"K/N\"), the number of files in the whole list (\"files\") and a digest\n"
+    "  of the list (\"list\"), and ends, only when the shard read all of its files, with a\n"
+    "  record of the same shard with \"complete\": true, its counts and its failed files.\n"
+    "  Neither has an \"address\" key: jq 'select(.address)' or grep '\"address\"' keeps\n"
+    "  the addresses only. --merge takes the shards' outputs only when every shard 1..N is\n"
+    "  there once, of the same list and complete (else exit status 5, each problem named),\n"
+    "  and reports the files the shards could not read as one run reports them.\n";
+
+const ExitStatusInfo kExitStatuses[] = {
+    {"0", "every file was read"},
+    {"1",
+     "some file (or --merge input) could not be read; each is reported on standard error "
+     "and the others are read"},
+    {"2", "wrong usage, or a --files-from list cannot be read"},
+    {"3", "LibreOffice cannot be started"},
+    {"4", "standard output cannot be written (disk full, closed when we started)"},
+    {"5",
+     "--merge: a shard is missing, given twice, cut short (it lacks its last record) or cut "
+     "from another list; each is named on standard error, and nothing is printed unless "
+     "--partial is given"},
+    {"141",
+     "standard output's reader went away (| head): the run ends at once, without a "
+     "message, with the status a shell shows for a filter that SIGPIPE ended"},
+    {"128+N",
+     "ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP); LibreOffice is ended and "
+     "what was printed is complete"},
+};
+
+// "  0      text that wraps\n         on to the next line\n"
+QString exitStatusHelp() {
+    constexpr int kIndent = 9;
+    constexpr int kWidth = 88;
+    QString text = QStringLiteral("\nExit status:\n");
+    for (const ExitStatusInfo& e : kExitStatuses) {
+        QString line = QStringLiteral("  %1").arg(QString::fromLatin1(e.status), -(kIndent - 2));
+        qsizetype lineStart = 0;
+        for (const QString& word : QString::fromUtf8(e.meaning).split(QLatin1Char(' '))) {
+            if (line.size() - lineStart + word.size() + 1 > kWidth &&
+                line.size() - lineStart > kIndent) {
+                line += QLatin1Char('\n');
+                lineStart = line.size();
+                line += QString(kIndent, QLatin1Char(' '));
+            } else if (line.size() - lineStart > kIndent) {
+                line += QLatin1Char(' ');
+            }
+            line += word;
+        }
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool parseShard(const QString& text, Shard& shard) {
+    static const QRegularExpression pattern(QStringLiteral(R"(^(\d{1,9})/(\d{1,9})$)"));
+    const auto m = pattern.match(text);
+    if (!m.hasMatch()) {
+        return false;
+    }
+    shard.index = m.captured(1).toInt();
+    shard.count = m.captured(2).toInt();
+    return shard.count >= 1 && shard.index >= 1 && shard.index <= shard.count;
+}
+
+const std::pair<const char*, Format> kFormatNames[] = {
+    {"lines", Format::Lines},
+    {"comma", Format::Comma},
+    {"csv", Format::Csv},
+    {"jsonl", Format::Jsonl},
+};
+
+bool parseFormat(const QString& text, Format& format) {
+    for (const auto& [name, value] : kFormatNames) {
+        if (text == QLatin1String(name)) {
+            format = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+CliOptions invalid(const QString& error) {
+    CliOptions o;
+    o.error = error;
+    return o;
+}
+
+// The first of options that is set, as the user would write it; empty when none is.
+QString firstSet(const QCommandLineParser& p, const QStringList& options) {
+    for (const QString& name : options) {
+        if (p.isSet(name)) {
+            return QStringLiteral("--") + name;
+        }
+    }
+    return QString();
+}
+
+}  // namespace
+
+CliOptions parseArguments(const QStringList& args) {
+    const QString unknown = unknownOption(args);
+    if (!unknown.isEmpty()) {
+        return invalid(unknownOptionError(unknown));
+    }
+    QCommandLineParser p;
+    defineOptions(p);
+    if (!p.parse(QStringList{QStringLiteral("tessaloom-extract")} + args)) {
+        return invalid(p.errorText());
+    }
+    CliOptions o;
+    if (p.isSet(kHelp)) {
+        o.mode = CliOptions::Mode::Help;
+        return o;
+    }
+    if (p.isSet(kVersion)) {
+        o.mode = CliOptions::Mode::Version;
+        return o;
+    }
+
+    const QStringList formats = p.values(kFormat);
+    if (formats.size() > 1) {
+        return invalid(QStringLiteral("--format given more than once"));
+    }
+    if (!formats.isEmpty() && !parseFormat(formats.front(), o.format)) {
+        return invalid(QStringLiteral("unknown format '%1' (lines, comma, csv or jsonl)")
+                           .arg(formats.front()));
+    }
+    if (p.isSet(kComma)) {
+        if (!formats.isEmpty() && o.format != Format::Comma) {
+            return invalid(
+                QStringLiteral("--comma cannot be combined with --format %1").arg(formats.front()));
+        }
+        o.format = Format::Comma;
+    }
+    o.extensions = spreadsheetExtensions();
+    if (p.isSet(kExt)) {
+        o.extensions = p.values(kExt);
+        for (const QString& ext : std::as_const(o.extensions)) {
+            if (ext.isEmpty()) {
+                return invalid(QStringLiteral("empty extension"));
+            }
+        }
+    }
+    o.filesFrom = p.values(kFilesFrom);
+    if (o.filesFrom.count(QStringLiteral("-")) > 1) {
+        return invalid(QStringLiteral("standard input can be read only once"));
+    }
+    if (o.filesFrom.contains(QString())) {
+        return invalid(QStringLiteral("empty list name"));
+    }
+    o.nullSeparated = p.isSet(kNull);
+    o.stats = p.isSet(kStats);
+    if (p.isSet(kProgress) && p.isSet(kNoProgress)) {
+        return invalid(QStringLiteral("--progress cannot be combined with --no-progress"));
+    }
+    if (p.isSet(kProgress)) {
+        o.progress = ProgressMode::Always;
+    } else if (p.isSet(kNoProgress)) {
+        o.progress = ProgressMode::Never;
+    }
+    o.deep = p.isSet(kDeep);
+    if (p.isSet(kShard)) {
+        const QStringList shards = p.values(kShard);
+        if (shards.size() > 1 || !parseShard(shards.front(), o.shard)) {
+            return invalid(QStringLiteral("--shard wants K/N with 1 <= K <= N, not '%1'")
+                               .arg(shards.join(QLatin1Char(' '))));
+        }
+        o.shardGiven = true;
+    }
+    o.partial = p.isSet(kPartial);
+    if (o.partial && !p.isSet(kMerge)) {
+        return invalid(QStringLiteral("--partial needs --merge"));
+    }
+    o.paths = p.positionalArguments();
+    if (o.paths.contains(QString())) {
+        return invalid(QStringLiteral("empty file name"));
+    }
+
+    if (p.isSet(kMerge)) {
+        const QString other = firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats,
+                                           kProgress, kNoProgress, kDeep});
+        if (!other.isEmpty()) {
+            return invalid(other + QStringLiteral(" cannot be combined with --merge"));
+        }
+        if (o.paths.isEmpty()) {
+            return invalid(
+                QStringLiteral("--merge needs the files to merge (- for standard "
+                               "input)"));
+        }
+        if (o.paths.count(QStringLiteral("-")) > 1) {
+            return invalid(QStringLiteral("standard input can be read only once"));
+        }
+        o.mode = CliOptions::Mode::Merge;
+        return o;
+    }
+
+    if (o.paths.contains(QStringLiteral("-"))) {
+        if (o.paths.size() > 1 || !o.filesFrom.isEmpty()) {
+            return invalid(QStringLiteral("\"-\" cannot be combined with file names"));
+        }
+        const QString other =
+            firstSet(p, {kListFiles, kExt, kNull, kShard, kStats, kProgress, kNoProgress, kDeep});
+        if (!other.isEmpty()) {
+            return invalid(other + QStringLiteral(" cannot be combined with \"-\""));
+        }
+        if (o.wantsPlaces()) {
+            return invalid(
+                QStringLiteral("standard input has no sheets or cells: use --format "
+                               "lines or comma with \"-\""));
+        }
+        o.mode = CliOptions::Mode::Stdin;
+        return o;
+    }
+
+    if (o.paths.isEmpty() && o.filesFrom.isEmpty()) {
+        return invalid(QStringLiteral("no input given"));
+    }
+    if (o.nullSeparated && o.filesFrom.isEmpty() && !p.isSet(kListFiles)) {
+        return invalid(QStringLiteral("--null needs --files-from or --list-files"));
+    }
+    if (p.isSet(kListFiles)) {
+        const QString other = firstSet(p, {kFormat, kComma, kStats, kProgress, kNoProgress});
+        if (!other.isEmpty()) {
+            return invalid(other + QStringLiteral(" cannot be combined with --list-files"));
+        }
+        o.mode = CliOptions::Mode::ListFiles;
+        return o;
+    }
+    o.mode = CliOptions::Mode::Files;
+    return o;
+}
+
+QList<QCommandLineOption> optionList() {
+    return {
+        {{QStringLiteral("f"), kFormat},
+         QStringLiteral("Output format: lines (the default), comma, csv or jsonl."),
+         QStringLiteral("FORMAT")},
+        {kComma, QStringLiteral("Same as --format comma.")},
+        {kExt,
+         QStringLiteral("Extension of the files taken from a folder (repeat for more; * for "
+                        "every file). Without it, every spreadsheet kind (see Folders)."),
+         QStringLiteral("EXT")},
+        {kFilesFrom,
+         QStringLiteral("Read paths from LIST, one per line (- for standard input); "
+                        "they follow the PATH arguments."),
+         QStringLiteral("LIST")},
+        {{QStringLiteral("0"), kNull},
+         QStringLiteral("Lists (--files-from, --list-files) are separated by NUL bytes instead "
+                        "of line feeds.")},
+        {kDeep, QStringLiteral("Also search links (mailto: targets and other link targets), notes, "
+                               "shapes, text boxes, form controls, and the sheets' headers and "
+                               "footers.")},
+        {kStats,
+         QStringLiteral("Print a summary of each file and a total line on standard error.")},
+        {kProgress,
+         QStringLiteral("Draw the progress line on standard error even where it is not by "
+                        "default (see Progress).")},
+        {kNoProgress, QStringLiteral("Never draw the progress line.")},
+        {kShard,
+         QStringLiteral("Read only the files at positions p of the whole list with "
+                        "(p - 1) mod N = K - 1 (K from 1 to N); positions stay those of the "
+                        "whole list."),
+         QStringLiteral("K/N")},
+        {kMerge,
+         QStringLiteral("Read jsonl outputs of shards (FILE..., - for standard input) and print "
+                        "what one run over the whole list prints; only when every shard is "
+                        "there once, complete and of the same list (see Shards).")},
+        {kPartial,
+         QStringLiteral("With --merge: print what the shards at hand give even when the set is "
+                        "incomplete (the exit status still says so).")},
+        {kListFiles,
+         QStringLiteral("Print the list of files that would be read (with --shard, the shard's "
+                        "part) and exit.")},
+        {{QStringLiteral("h"), kHelp}, QStringLiteral("Print this help and exit.")},
+        {{QStringLiteral("V"), kVersion}, QStringLiteral("Print the version and exit.")},
+    };
+}
+
+QStringList formatNames() {
+    QStringList names;
+    for (const auto& entry : kFormatNames) {
+        names.append(QString::fromLatin1(entry.first));
+    }
+    return names;
+}
+
+std::span<const ExitStatusInfo> exitStatusTable() {
+    return kExitStatuses;
+}
+
+QString usageLines() {
+    return QString::fromLatin1(kUsageLines);
+}
+
+QString descriptionText() {
+    return QString::fromLatin1(kDescription);
+}
+
+QString moreHelpText() {
+    // The list of kinds, wrapped as the rest of the text is.
+    QString kinds;
+    qsizetype lineLength = 2;
+    const QStringList extensions = spreadsheetExtensions();
+    for (qsizetype i = 0; i < extensions.size(); ++i) {
+        const QString word = extensions.at(i) + (i + 1 < extensions.size() ? "," : "");
+        if (!kinds.isEmpty() && lineLength + 1 + word.size() > 80) {
+            kinds += QStringLiteral("\n  ");
+            lineLength = 2;
+        } else if (!kinds.isEmpty()) {
+            kinds += QLatin1Char(' ');
+            ++lineLength;
+        }
+        kinds += word;
+        lineLength += word.size();
+    }
+    return QString::fromLatin1(kMoreHelp).arg(kinds);
+}
+
+QString helpText() {
+    QCommandLineParser p;
+    defineOptions(p);
+    // The parser's own text starts with a usage line naming the program as it was started;
+    // ours names it plainly, with every form.
+    QString generated = p.helpText();
+    const qsizetype options = generated.indexOf(QStringLiteral("Options:"));
+    generated = generated.mid(options < 0 ? 0 : options);
+    return usageLines() + QLatin1Char('\n') + descriptionText() + QLatin1Char('\n') + generated +
+           moreHelpText() + exitStatusHelp();
+}
+
+QString usageHint() {
+    return QStringLiteral("Try 'tessaloom-extract --help' for more information.\n");
+}
+
+QString versionText() {
+    return QStringLiteral("tessaloom-extract %1\n").arg(QStringLiteral(TESSALOOM_VERSION));
+}
+
+}  // namespace tsl::cli

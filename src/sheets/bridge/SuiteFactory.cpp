@@ -1,0 +1,40 @@
+#include "sheets/bridge/SuiteFactory.h"
+
+#include <algorithm>
+
+#ifdef TESSALOOM_HAVE_UNO
+#include "sheets/bridge/UnoSuite.h"
+#endif
+
+namespace tsl {
+
+#ifndef TESSALOOM_HAVE_UNO
+namespace {
+// Built without the suite's SDK: every connection fails.
+class MissingSuite final : public OfficeSuite {
+public:
+    std::unique_ptr<ServiceManager> connect() override {
+        throw SuiteError(QStringLiteral("This build has no office suite support."));
+    }
+    void shutdown() override {}
+};
+}  // namespace
+#endif
+
+std::unique_ptr<OfficeSuite> createOfficeSuite() {
+#ifdef TESSALOOM_HAVE_UNO
+    return std::make_unique<uno::UnoSuite>();
+#else
+    return std::make_unique<MissingSuite>();
+#endif
+}
+
+std::unique_ptr<SuitePool> createSuitePool(int count) {
+    std::vector<std::unique_ptr<OfficeSuite>> suites;
+    for (int k = 0; k < std::max(count, 1); ++k) {
+        suites.push_back(createOfficeSuite());
+    }
+    return std::make_unique<SuitePool>(std::move(suites));
+}
+
+}  // namespace tsl
