@@ -122,7 +122,7 @@ TEST_F(Focus, AFocusedListShowsItsFocus) {
     f.appendResult("ann@example.org");
     f.show();
     f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f, kWaitBoundMs));
     for (ReportList* list : {f.listView1(), f.listView2()}) {
         SCOPED_TRACE(list->objectName().toStdString());
         ReportList* other = list == f.listView1() ? f.listView2() : f.listView1();

@@ -18,7 +18,7 @@ using ListMenus = WindowTest;
 Form1& shownForm(Form1& f) {
     f.show();
     f.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f, kWaitBoundMs));
     return f;
 }
 

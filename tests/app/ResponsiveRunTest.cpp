@@ -63,7 +63,7 @@ protected:
 TEST_F(BusySuites, WhileALoadHangsTheWindowRepaintsAndHandlesClicks) {
     suite.addWorkbook("/w/1.ods", {{{"a@x.org", "b@x.org"}}});
     suite.addWorkbook("/w/2.ods", {{{"c@x.org"}}});
-    suite.hangOn("/w/2.ods");  // until the checks below are done (a minute at most)
+    suite.hangOn("/w/2.ods");  // until the checks below are done (kWaitBound at most)
     Form1& f = loadedPooledForm();
     f.AddFileToList("/w/1.ods");
     f.AddFileToList("/w/2.ods");

@@ -117,7 +117,7 @@ TEST_F(Batches, AppendsReachTheViewAllAtOnceWhenTheWindowGetsItsTurn) {
     EXPECT_EQ(inserted.count(), 0);
     EXPECT_EQ(f.listView2()->model()->rowCount(), 0);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.listView2()->model()->rowCount() == 1000; }));
+    EXPECT_TRUE(test::waitUntil([&] { return f.listView2()->model()->rowCount() == 1000; }));
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted[0][1].toInt(), 0);
     EXPECT_EQ(inserted[0][2].toInt(), 999);

@@ -1,11 +1,10 @@
 #include "WindowFixture.h"
+#include "support/WaitUntil.h"
 
 #include <QMetaObject>
 #include <QThread>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace tsl::test {
 namespace {
@@ -24,7 +23,7 @@ protected:
     }
     // From a reading thread: runs f on the window's thread the next time the run lets events
     // through (f returns false to be run again the time after) and holds the reading until it
-    // has. False if that did not happen within a minute.
+    // has. False if the wait for that gave up.
     bool onWindowThreadAndWait(std::function<bool()> f) {
         auto done = std::make_shared<std::atomic<bool>>(false);
         auto attempt = std::make_shared<std::function<void()>>();
@@ -36,11 +35,7 @@ protected:
             }
         };
         later(*attempt);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!*done && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return *done;
+        return waitUntil([&done] { return done->load(); });
     }
 };
 

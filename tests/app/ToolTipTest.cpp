@@ -66,7 +66,7 @@ TEST_F(ResultToolTipShown, HoveringAnEntryShowsWhereItWasFound) {
     Form1& f = loadedForm();
     f.AddFileToList("/w/book.ods");
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, kWaitBoundMs));
     f.pushButton(2)->click();
     ASSERT_EQ(f.ResultCount(), 2);
 

@@ -8,6 +8,7 @@
 #include "support/RecordingReporter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempSettings.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -115,7 +115,7 @@ TEST_F(WindowLayout, TabOrderRunsThroughTheListsThenTheButtons) {
 TEST_F(WindowLayout, FileListHasTheFocusWhenTheWindowOpens) {
     Form1& f = loadedForm();
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, kWaitBoundMs));
     f.activateWindow();
     EXPECT_EQ(f.focusWidget(), f.listView1());
 }

@@ -4,15 +4,15 @@
 #include "support/FlatSheet.h"
 #include "support/QtPrinters.h"
 #include "support/SuiteProcesses.h"
+#include "support/WaitUntil.h"
 
 #include "ToolProcess.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +43,21 @@ QStringList locksHeldBy(qint64 pid) {
     return held;
 }
 
+// Whether one of the suites of process owner has a file of this name open (the workbook or
+// the copy of it that the suite is given to read).
+bool aSuiteHasOpen(pid_t owner, const QString& name) {
+    for (const pid_t suite : tsl::test::ourSuiteProcesses(owner)) {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(suite));
+        for (const QFileInfo& fd :
+             fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFileInfo(fd.symLinkTarget()).fileName() == name) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 struct SignalCase {
     int signal;
     const char* format;
@@ -65,11 +80,11 @@ TEST_P(CliSignal, KeepsWhatWasPrintedAndTakesItsSuiteDown) {
     const qint64 toolPid = p.processId();
     // Once three addresses are out, the run is well under way.
     QByteArray out;
-    QDeadlineTimer deadline(240000);
-    while (out.count('@') < 3 && !deadline.hasExpired() && p.state() == QProcess::Running) {
-        p.waitForReadyRead(100);
+    tsl::test::waitUntil([&] {
+        p.waitForReadyRead(0);
         out += p.readAllStandardOutput();
-    }
+        return out.count('@') >= 3 || p.state() != QProcess::Running;
+    });
     ASSERT_GE(out.count('@'), 3) << p.readAllStandardError().toStdString();
     ASSERT_FALSE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
     ::kill(static_cast<pid_t>(toolPid), c.signal);
@@ -119,15 +134,19 @@ TEST(CliSignalDuringLoad, EndsTheSuiteUnderTheCallWithoutReportingTheFile) {
     p.start(tsl::test::toolPath(), {"--stats", small, big});
     ASSERT_TRUE(p.waitForStarted(30000));
     const qint64 toolPid = p.processId();
-    // The first file's line: the big one is being loaded now.
+    // The first file's line is out and a suite holds the big one open: it closes the file
+    // once it has loaded it, so the load is under way.
     QByteArray err;
-    QDeadlineTimer deadline(240000);
-    while (!err.contains("1/2 ") && !deadline.hasExpired() && p.state() == QProcess::Running) {
-        p.waitForReadyRead(100);
+    bool loading = false;
+    tsl::test::waitUntil([&] {
+        p.waitForReadyRead(0);
         err += p.readAllStandardError();
-    }
+        loading = err.contains("1/2 ") &&
+                  aSuiteHasOpen(static_cast<pid_t>(toolPid), QStringLiteral("big.fods"));
+        return loading || p.state() != QProcess::Running;
+    });
     ASSERT_TRUE(err.contains("1/2 ")) << err.toStdString();
-    QThread::msleep(300);
+    ASSERT_TRUE(loading) << "no suite was seen loading the big workbook\n" << err.toStdString();
     ::kill(static_cast<pid_t>(toolPid), SIGINT);
     ASSERT_TRUE(p.waitForFinished(120000));
     err += p.readAllStandardError();

@@ -6,13 +6,12 @@
 #include "support/FakeSuite.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingReporter.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,12 +50,11 @@ protected:
     }
 
     // Files are read ahead of the writing: holds the reading of path (on its reading thread)
-    // until ready() or a minute has passed.
+    // until ready() or the wait for it gives up.
     void holdOpening(const QString& path, std::function<bool()> ready) {
         suite.onOpen([path, ready](const QString& opened) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-            while (opened == path && !ready() && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (opened == path) {
+                tsl::test::waitUntil(ready);
             }
         });
     }

@@ -4,6 +4,7 @@
 # README and DATA (tests/data) to be set.
 
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../support/wait.sh"
 
 fail() {
     echo "FAIL: $*" >&2

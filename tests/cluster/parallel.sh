@@ -67,10 +67,7 @@ EOS
 mkdir -p /run/sshd
 /usr/sbin/sshd -D -e -f "$WORK/ssh/sshd_config" 2> "$WORK/ssh/sshd.log" &
 SSHD_PID=$!
-for _ in $(seq 1 50); do
-    ssh -F "$WORK/ssh/ssh_config" alpha true 2> /dev/null && break
-    sleep 0.2
-done
+wait_until ssh -F "$WORK/ssh/ssh_config" alpha true 2> /dev/null
 ssh -F "$WORK/ssh/ssh_config" beta 'pwd' | grep -qx "$WORK/remote" ||
     fail "ssh to this machine does not work: $(cat "$WORK/ssh/sshd.log")"
 # parallel's own ssh, and one job at a time per machine: three machines here are one.

@@ -84,21 +84,14 @@ EOS
 PIDS+=($!)
 /usr/sbin/slurmd -D -f "$SLURM_CONF" -N "$HOST" 2> "$S/slurmd.err" &
 PIDS+=($!)
-for _ in $(seq 1 100); do
-    sinfo -h -o '%t' 2> /dev/null | grep -q '^idle' && break
-    sleep 0.2
-done
-sinfo -h -o '%t' | grep -q '^idle' ||
+node_idle() { sinfo -h -o '%t' 2> /dev/null | grep -q '^idle'; }
+wait_until node_idle ||
     fail "the node did not come up: $(sinfo 2>&1; tail -5 "$S/slurmctld.log" "$S/slurmd.log" "$S/slurmd.err")"
 
 # Waits until no job of ours is left in the queue.
+queue_empty() { [ -z "$(squeue -h -o %i 2> /dev/null)" ]; }
 wait_queue() {
-    local _
-    for _ in $(seq 1 600); do
-        [ -z "$(squeue -h -o %i 2> /dev/null)" ] && return 0
-        sleep 0.2
-    done
-    fail "jobs still queued: $(squeue)"
+    wait_until queue_empty || fail "jobs still queued: $(squeue)"
 }
 
 cd "$WORK/run" || fail "no run folder"
@@ -138,11 +131,7 @@ for rows in 100000 400000 1200000; do
     printf '%s\0' "$PWD/sheets/big.fods" >> files.lst
     rm -f shard-*.jsonl shard-*.log
     job=$(sbatch --parsable --array=1-2 shard.sh 2) || fail "sbatch failed"
-    for _ in $(seq 1 600); do
-        grep -qs '"address"' shard-2.jsonl && break
-        sleep 0.1
-    done
-    grep -q '"address"' shard-2.jsonl || fail "task 2 wrote nothing: $(cat shard-2.log)"
+    wait_until grep -qs '"address"' shard-2.jsonl || fail "task 2 wrote nothing: $(cat shard-2.log)"
     scancel "${job}_2"
     wait_queue
     if ! grep -q '"complete"' shard-2.jsonl; then

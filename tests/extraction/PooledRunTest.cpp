@@ -4,6 +4,7 @@
 #include "sheets/SuitePool.h"
 #include "support/FakeSuite.h"
 #include "support/RunRecord.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -209,22 +210,16 @@ TEST(PooledRunHang, AHungFileFailsAloneInItsPlaceWhileTheOtherSuitesReadOn) {
     });
     FakePool fakes(prototype, 3);
     // The hang ends (as when the watchdog ends a hung suite) only once files after it have
-    // been loaded by the other suites, or after half a minute.
+    // been loaded by the other suites, or when the wait for that gives up.
     std::atomic<bool> othersReadOn = false;
     std::atomic<bool> finished = false;
     std::jthread watchdog([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!finished && std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard lock(mutex);
-                if (fakes.members[0]->hanging() && opened.contains(files.at(3)) &&
-                    opened.contains(files.at(4)) && opened.contains(files.at(5))) {
-                    othersReadOn = true;
-                    break;
-                }
-            }
-            std::this_thread::sleep_for(milliseconds(1));
-        }
+        waitUntil([&] {
+            std::lock_guard lock(mutex);
+            othersReadOn = fakes.members[0]->hanging() && opened.contains(files.at(3)) &&
+                           opened.contains(files.at(4)) && opened.contains(files.at(5));
+            return othersReadOn || finished;
+        });
         prototype.tripHangs();
     });
 

@@ -3,6 +3,7 @@
 #include "extraction/ReadAhead.h"
 #include "support/FakeSuite.h"
 #include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +170,8 @@ TEST(ReadAhead, WhileOneSuiteReadsABigFileTheOthersGoOnWithTheSmallOnesAfterIt) 
     {
         // The other suite reads all 40 small files while the big one is still loading.
         std::unique_lock lock(mutex);
-        const bool all = changed.wait_for(lock, std::chrono::seconds(20),
-                                          [&] { return smallOpened == kFiles - 1; });
+        const bool all =
+            changed.wait_for(lock, kWaitBound, [&] { return smallOpened == kFiles - 1; });
         EXPECT_TRUE(all) << smallOpened << " of " << kFiles - 1 << " small files read";
         bigMayEnd = true;
     }
@@ -220,9 +221,8 @@ TEST(ReadAhead, WaitingLetsEventsThroughAtABoundedRateAlsoWhileSlowPartsTrickleI
     // come in while the run takes it, 4 ms apart: less than a slice.
     std::atomic<bool> gate = false;
     prototype.onOpen([&](const QString& p) {
-        const auto deadline = Clock::now() + std::chrono::minutes(1);
-        while (p == path(1) && !gate && Clock::now() < deadline) {
-            std::this_thread::sleep_for(milliseconds(1));
+        if (p == path(1)) {
+            waitUntil([&gate] { return gate.load(); });
         }
     });
     Pool readers(prototype, 1);

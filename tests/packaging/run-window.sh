@@ -14,6 +14,7 @@ shift
 out=$1 closer=$2 shots=$3
 root=$out/root
 fail() { echo "$*" >&2; exit 1; }
+. "$(dirname "$0")/../support/wait.sh"
 mkdir -p "$shots"
 work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
@@ -44,8 +45,7 @@ wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 PATH="$work/stand-ins:$root/usr/bin:/usr/bin:/bin" $exec_line &
 pid=$!
 
-wid=$(timeout 180 xdotool search --sync --onlyvisible --name '^Tessaloom$')
-wid=${wid%%$'\n'*}
+wid=$(wait_until first_window '^Tessaloom$' || true)
 [ -n "$wid" ] || fail "the window never came up"
 grep -q "\"$wm_class\"" <<<"$(xprop -id "$wid" WM_CLASS)" ||
     fail "window class $(xprop -id "$wid" WM_CLASS) is not StartupWMClass=$wm_class"
@@ -53,21 +53,11 @@ sleep 1
 
 # "Load Sample/Example Files", then "Yes" to opening the sample folder.
 xdotool mousemove --window "$wid" 400 229 click 1
-box=""
-for _ in $(seq 1 60); do
-    box=$(xdotool search --onlyvisible --name '^Tessaloom$' | grep -vx "$wid" || true)
-    box=${box%%$'\n'*}
-    [ -n "$box" ] && break
-    sleep 0.5
-done
+box=$(wait_until other_window '^Tessaloom$' "$wid" || true)
 [ -n "$box" ] || fail "no question after Load Sample/Example Files"
 xdotool windowfocus --sync "$box"
 xdotool key y
-for _ in $(seq 1 40); do
-    [ -s "$work/opened" ] && break
-    sleep 0.25
-done
-[ -s "$work/opened" ] || fail "the sample folder was not opened"
+wait_until test -s "$work/opened" || fail "the sample folder was not opened"
 opened=$(head -n 1 "$work/opened")
 opened=${opened#file://}
 [ "$opened" = "$root/usr/share/tessaloom/Samples/" ] ||
@@ -88,7 +78,8 @@ done
 [ "$rows" -eq "$want" ] || fail "$rows entries listed, $want samples installed (see $shot)"
 
 "$closer" "$wid"
-timeout 60 tail --pid="$pid" -f /dev/null || fail "the program did not end on close"
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_until ended || fail "the program did not end on close"
 status=0
 wait "$pid" || status=$?
 left=$(pgrep -f "tessaloom-pipe-$pid-" || true)

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <csignal>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,6 +39,11 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Names the layout in a failure's message.
+std::string layoutName(ResultsLayout layout) {
+    return layout == ResultsLayout::Lines ? "Lines" : "CommaJoined";
 }
 
 struct LayoutCase {
@@ -104,6 +110,7 @@ struct FailureCase {
 // A target below a "folder" that is really a file cannot be created at all.
 TEST(ResultsFileFailure, FolderThatIsAFileGivesOneReportAtOpen) {
     for (ResultsLayout layout : {ResultsLayout::Lines, ResultsLayout::CommaJoined}) {
+        SCOPED_TRACE(layoutName(layout));
         QTemporaryDir dir;
         writeFile(dir.filePath("notafolder"), "keep");
         RecordingReporter rec;
@@ -200,6 +207,7 @@ TEST(ResultsFileFailure, FullDiskGivesOneReportAndKeepsTheOldFile) {
         int line;  // the write that meets the limit
     };
     for (const Case c : {Case{ResultsLayout::Lines, 136}, Case{ResultsLayout::CommaJoined, 142}}) {
+        SCOPED_TRACE(layoutName(c.layout));
         QTemporaryDir dir;
         const QString path = dir.filePath("out.txt");
         writeFile(path, "old1@x.org\r\nold2@x.org\r\n");
@@ -242,6 +250,7 @@ private:
 
 TEST(ResultsFileFailure, ListEmptiedDuringTheSaveGivesOneReportAndKeepsTheOldFile) {
     for (ResultsLayout layout : {ResultsLayout::Lines, ResultsLayout::CommaJoined}) {
+        SCOPED_TRACE(layoutName(layout));
         QTemporaryDir dir;
         const QString path = dir.filePath("out.txt");
         writeFile(path, "old\r\n");
@@ -292,6 +301,7 @@ TEST(ResultsFileInterrupted, FailingWindowTurnKeepsTheOldFileAndLeavesNoTemporar
 // The window was closed while the save let it through: the save stops without a word.
 TEST(ResultsFileInterrupted, ProgramEndingStopsQuietlyAndKeepsTheOldFile) {
     for (ResultsLayout layout : {ResultsLayout::Lines, ResultsLayout::CommaJoined}) {
+        SCOPED_TRACE(layoutName(layout));
         QTemporaryDir dir;
         const QString path = dir.filePath("out.txt");
         writeFile(path, "old\r\n");
@@ -315,6 +325,7 @@ TEST(ResultsFileInterrupted, ProgramEndingStopsQuietlyAndKeepsTheOldFile) {
 TEST(ResultsFileInterruptedDeathTest, ProgramEndingMidWriteKeepsTheOldFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (ResultsLayout layout : {ResultsLayout::Lines, ResultsLayout::CommaJoined}) {
+        SCOPED_TRACE(layoutName(layout));
         QTemporaryDir dir;
         const QString path = dir.filePath("out.txt");
         writeFile(path, "old\r\n");

@@ -7,6 +7,7 @@
 #include "support/RunRecord.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 #include <QSet>
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <stdexcept>
 #include <thread>
@@ -32,17 +32,10 @@ QString fixture(const char* name) {
 }
 
 // True once our child process has ended and can be reaped (left for its suite to reap).
-bool deadWithin(pid_t pid, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == pid) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+bool dead(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
 }
 
 TEST(SuiteSpawner, RunsEveryJobOnOneThreadOfItsOwnAndPassesFailuresBack) {
@@ -94,7 +87,7 @@ TEST(RealPool, EachSuiteOfAPoolTalksToAProcessOfItsOwn) {
     // connection is untouched.
     for (const pid_t victim : started) {
         ::kill(victim, SIGKILL);
-        ASSERT_TRUE(deadWithin(victim, std::chrono::seconds(30)));
+        ASSERT_TRUE(tsl::test::waitUntil([victim] { return dead(victim); }));
         for (int k = 0; k < pool->size(); ++k) {
             tsl::test::RecordingHost host;
             host.files = {fixture("small.ods")};

@@ -3,12 +3,11 @@
 #include "sheets/process/SuiteProfile.h"
 #include "support/QtPrinters.h"
 #include "support/SuiteProcesses.h"
+#include "support/WaitUntil.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -38,22 +37,17 @@ TEST_P(SignalLeftovers, NothingStaysBehind) {
     ASSERT_TRUE(window.waitForStarted(30000));
     const pid_t pid = static_cast<pid_t>(window.processId());
     // Up once its suite answers on the pipe and its profile is locked.
-    QDeadlineTimer deadline(120000);
-    while ((tsl::test::ourLeftoverPipeSockets(pid).isEmpty() || locksOf(pid).isEmpty() ||
-            tsl::test::ourSuiteProcesses(pid).empty()) &&
-           !deadline.hasExpired() && window.state() == QProcess::Running) {
-        QThread::msleep(50);
-    }
+    tsl::test::waitUntil([&] {
+        return (!tsl::test::ourLeftoverPipeSockets(pid).isEmpty() && !locksOf(pid).isEmpty() &&
+                !tsl::test::ourSuiteProcesses(pid).empty()) ||
+               window.state() != QProcess::Running;
+    });
     ASSERT_FALSE(tsl::test::ourLeftoverPipeSockets(pid).isEmpty()) << "its suite never came up";
     ASSERT_FALSE(locksOf(pid).isEmpty());
 
     ::kill(pid, GetParam());
     ASSERT_TRUE(window.waitForFinished(60000));
-    QDeadlineTimer gone(10000);
-    while (!tsl::test::ourSuiteProcesses(pid).empty() && !gone.hasExpired()) {
-        QThread::msleep(50);
-    }
-    EXPECT_TRUE(tsl::test::ourSuiteProcesses(pid).empty());
+    EXPECT_TRUE(tsl::test::waitUntil([pid] { return tsl::test::ourSuiteProcesses(pid).empty(); }));
     EXPECT_EQ(tsl::test::ourLeftoverPipeSockets(pid), QStringList());
     EXPECT_EQ(locksOf(pid), QStringList());
 }

@@ -6,15 +6,14 @@
 #include "sheets/process/SuiteProfile.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -93,11 +92,7 @@ TEST_F(FreshProfiles, FirstStartWorkIsDoneOnceNotAtEveryStart) {
     tsl::SuiteProcess bare;
     bare.start(tsl::locateSuiteBinary(), profile(),
                QStringLiteral("tessaloom-pipe-%1-bare").arg(::getpid()));
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(selfTestLog()) && bare.alive() && clock.elapsed() < 60000) {
-        QThread::msleep(50);
-    }
+    tsl::test::waitUntil([&bare] { return QFile::exists(selfTestLog()) || !bare.alive(); });
     bare.kill();
     EXPECT_TRUE(QFile::exists(selfTestLog()));
 

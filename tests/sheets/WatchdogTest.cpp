@@ -2,6 +2,7 @@
 // when a short bound follows a long one, never fire for a call that returned, and end a call
 // whose probe (the suite's memory) says so.
 #include "sheets/process/Watchdog.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Trip = tsl::Watchdog::Trip;
-
-// Waits (generously) for the action to have run; a failing watchdog never sets it.
-bool ranWithin(const std::atomic<bool>& ran, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!ran && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(1ms);
-    }
-    return ran;
-}
+using tsl::test::waitUntil;
 
 struct BoundCase {
     const char* name;
@@ -40,7 +33,8 @@ TEST_P(ShortBoundAfter, FiresAndReportsIt) {
         EXPECT_EQ(watchdog.disarm(), Trip::None);
     }
     watchdog.arm(5ms, [&ran] { ran = true; });
-    EXPECT_TRUE(ranWithin(ran, 30s));
+    // A failing watchdog never runs it.
+    EXPECT_TRUE(waitUntil([&ran] { return ran.load(); }));
     EXPECT_EQ(watchdog.disarm(), Trip::Deadline);
     // Reported once: the next round starts clean.
     EXPECT_EQ(watchdog.disarm(), Trip::None);
@@ -76,7 +70,7 @@ TEST(Watchdog, ProbeSayingSoEndsTheCallLongBeforeItsBound) {
     watchdog.setProbe(2ms, [&looks] { return ++looks >= 3; });
     std::atomic<bool> ran = false;
     watchdog.arm(std::chrono::hours(1), [&ran] { ran = true; });
-    EXPECT_TRUE(ranWithin(ran, 30s));
+    EXPECT_TRUE(waitUntil([&ran] { return ran.load(); }));
     EXPECT_EQ(watchdog.disarm(), Trip::Probe);
     EXPECT_GE(looks, 3);
 }
@@ -91,11 +85,7 @@ TEST(Watchdog, ProbeIsOnlyConsultedWhileACallIsOut) {
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(looks, 0);
     watchdog.arm(std::chrono::hours(1), [] {});
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (looks < 2 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_GE(looks, 2);
+    EXPECT_TRUE(waitUntil([&looks] { return looks >= 2; }));
     EXPECT_EQ(watchdog.disarm(), Trip::None);
     const int afterDisarm = looks;
     std::this_thread::sleep_for(50ms);

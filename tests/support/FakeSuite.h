@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheets/OfficeSuite.h"
+#include "support/WaitUntil.h"
 
 #include <QHash>
 #include <QSet>
@@ -78,7 +79,7 @@ public:
               std::chrono::milliseconds perBlock = std::chrono::milliseconds(0)) {
         paces_[path] = {load, perBlock};
     }
-    // Loading the file hangs until tripHangs() (or abort(), or a minute), then fails as when
+    // Loading the file hangs until tripHangs() (or abort(), or kWaitBound), then fails as when
     // the watchdog ends a hung suite: the connection is dead.
     void hangOn(const QString& path) { hangs_.insert(path); }
     // Ends the hangs of this suite and its siblings, now and later. Any thread.
@@ -188,7 +189,7 @@ private:
         std::unique_lock lock(control_->mutex);
         ++control_->hangingNow;
         const bool ended = control_->changed.wait_for(
-            lock, std::chrono::minutes(1), [this] { return aborted_.load() || control_->tripped; });
+            lock, kWaitBound, [this] { return aborted_.load() || control_->tripped; });
         --control_->hangingNow;
         if (aborted_) {
             ++cutShort;

@@ -11,6 +11,7 @@ fi
 shift
 bin=$1 closer=$2 rows=${3:-1000000}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../support/wait.sh"
 work=$(mktemp -d)
 export QT_QPA_PLATFORM=xcb
 
@@ -28,51 +29,62 @@ python3 "$here/make-slow-workbook.py" "$work/slow.ods" "$rows" 4
 
 "$bin/tessaloom" &
 pid=$!
-wid=$(timeout 180 xdotool search --sync --onlyvisible --name '^Tessaloom$' | head -n 1)
+wid=$(wait_until first_window '^Tessaloom$' || true)
 [ -n "$wid" ] || { echo "the window never came up" >&2; exit 1; }
 
 # The add-files dialog: type the folder, then the file.
 add_file() {
     xdotool mousemove --window "$wid" 136 196 click 1
     local dialog
-    dialog=$(timeout 60 xdotool search --sync --onlyvisible --name '^Add File' | head -n 1)
+    dialog=$(wait_until first_window '^Add File' || true)
+    [ -n "$dialog" ] || { echo "the add-files dialog never came up" >&2; exit 1; }
     xdotool windowfocus --sync "$dialog"
     xdotool type --delay 20 "$work/"
     xdotool key Return
     sleep 1
     xdotool type --delay 20 '"slow.ods"'
     xdotool key Return
-    for _ in $(seq 1 60); do
-        xdotool search --onlyvisible --name '^Add File' >/dev/null || return 0
-        sleep 0.5
-    done
-    echo "the add-files dialog did not close" >&2
-    exit 1
+    wait_until gone '^Add File' ||
+        { echo "the add-files dialog did not close" >&2; exit 1; }
 }
 add_file
 
-suite_busy() {  # CPU seconds of our suites so far
-    local pids
-    pids=$(pgrep -d, -f "tessaloom-pipe-$pid-" || true)
-    [ -n "$pids" ] && ps -o times= -p "$pids" | awk '{ s += $1 } END { print s + 0 }'
+# Clock ticks of CPU time our suites have used so far (user and system: fields 14 and 15 of
+# /proc/PID/stat, counted after the command name, which ends with ") ").
+suite_ticks() {
+    local s stat total=0
+    for s in $(pgrep -f "tessaloom-pipe-$pid-" || true); do
+        stat=$(cat "/proc/$s/stat" 2>/dev/null) || continue
+        # shellcheck disable=SC2086  # the fields, one word each
+        set -- ${stat##*") "}
+        total=$((total + ${12} + ${13}))
+    done
+    echo "$total"
 }
-before=$(suite_busy)
+second=$(getconf CLK_TCK)
+# The suites have worked a whole second of CPU time since mark: more than idle ones ever do
+# while a test waits, so they are loading.
+working_since() {  # mark
+    [ "$(suite_ticks)" -ge $(($1 + second)) ]
+}
+mark=$(suite_ticks)
 xdotool mousemove --window "$wid" 268 262 click 1   # Start Extracting
-sleep 3
-after=$(suite_busy)
-[ "${after:-0}" -gt "${before:-0}" ] || { echo "the suite is not loading" >&2; exit 1; }
+wait_until working_since "$mark" || { echo "the suite is not loading" >&2; exit 1; }
 
 # A click while the suite loads: the dialog comes up, and goes again with Escape.
 started=$(date +%s.%N)
 xdotool mousemove --window "$wid" 136 196 click 1
-dialog=$(timeout 8 xdotool search --sync --onlyvisible --name '^Add File' | head -n 1 || true)
+dialog=$(wait_until first_window '^Add File' || true)
 [ -n "$dialog" ] || { echo "the window did not answer a click while the suite loaded" >&2; exit 1; }
 answered=$(date +%s.%N)
+# The dialog holds the run still; the load goes on beside it. Were the window to answer only
+# once the load was over, the suites would be idle now, the run's readers having filled what
+# they may hold.
+mark=$(suite_ticks)
+wait_until working_since "$mark" ||
+    { echo "the window answered the click only once the suite had loaded the workbook" >&2; exit 1; }
 xdotool windowfocus --sync "$dialog" key Escape
-for _ in $(seq 1 40); do
-    xdotool search --onlyvisible --name '^Add File' >/dev/null || break
-    sleep 0.25
-done
+wait_until gone '^Add File' || true
 
 # Still loading: no "Done." box has come up.
 if xdotool search --onlyvisible --name '^Tessaloom$' | grep -qvx "$wid"; then

@@ -14,6 +14,7 @@ bin=$1 closer=$2 outdir=$3
 out=$outdir/window-empty.png
 mkdir -p "$outdir"
 export QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/../../support/wait.sh"
 
 "$bin/tessaloom" &
 pid=$!
@@ -27,17 +28,14 @@ cleanup() {
 trap cleanup EXIT
 
 # The window appears once the start-up check has reached the suite.
-wid=$(timeout 180 xdotool search --sync --onlyvisible --name '^Tessaloom$' | head -n 1)
+wid=$(wait_until first_window '^Tessaloom$' || true)
 [ -n "$wid" ] || { echo "the window never came up" >&2; exit 1; }
 
 # Wait until the window has been painted: a blank window is one colour only.
-for _ in $(seq 1 120); do
-    import -window "$wid" "$out"
-    colours=$(convert "$out" -format '%k' info:)
-    [ "$colours" -gt 10 ] && break
-    sleep 0.5
-done
-[ "$colours" -gt 10 ] || { echo "the window was never painted" >&2; exit 1; }
+painted() {
+    import -window "$wid" "$out" && [ "$(convert "$out" -format '%k' info:)" -gt 10 ]
+}
+wait_until painted || { echo "the window was never painted" >&2; exit 1; }
 size=$(convert "$out" -format '%wx%h' info:)
 [ "$size" = 536x525 ] || { echo "unexpected window size $size" >&2; exit 1; }
 
@@ -45,24 +43,17 @@ size=$(convert "$out" -format '%wx%h' info:)
 # and see the addresses.
 data=${TESSALOOM_TEST_DATA:?}/sheets
 xdotool mousemove --window "$wid" 136 196 click 1
-dialog=$(timeout 60 xdotool search --sync --onlyvisible --name '^Add File' | head -n 1)
+dialog=$(wait_until first_window '^Add File' || true)
+[ -n "$dialog" ] || { echo "the add-files dialog never came up" >&2; exit 1; }
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 20 "$data/"
 xdotool key Return
 sleep 1
 xdotool type --delay 20 '"book.ods" "small.ods"'
 xdotool key Return
-for _ in $(seq 1 60); do
-    xdotool search --onlyvisible --name '^Add File' >/dev/null || break
-    sleep 0.5
-done
+wait_until gone '^Add File' || true
 xdotool mousemove --window "$wid" 268 262 click 1
-done_box=""
-for _ in $(seq 1 240); do
-    done_box=$(xdotool search --onlyvisible --name '^Tessaloom$' | grep -vx "$wid" | head -n 1 || true)
-    [ -n "$done_box" ] && break
-    sleep 0.5
-done
+done_box=$(wait_until other_window '^Tessaloom$' "$wid" || true)
 [ -n "$done_box" ] || { echo "no message after Start Extracting" >&2; exit 1; }
 xdotool windowfocus --sync "$done_box"
 xdotool key Return
@@ -75,7 +66,8 @@ found=$(convert "$outdir/window-results.png" -crop 300x40+10+302 -format '%k' in
 
 "$closer" "$wid"
 status=0
-timeout 60 tail --pid="$pid" -f /dev/null || { echo "the program did not end on close" >&2; exit 1; }
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_until ended || { echo "the program did not end on close" >&2; exit 1; }
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "the program ended with status $status" >&2; exit 1; }
 
