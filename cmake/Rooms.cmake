@@ -22,8 +22,11 @@ function(tessaloom_publish_headers target)
         if(file MATCHES "\\.h$")
             get_filename_component(absolute ${file} ABSOLUTE)
             file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR}/src ${absolute})
+            # Relative, so that the same sources built in another checkout compile the same.
+            get_filename_component(folder ${published}/${shown} DIRECTORY)
+            file(RELATIVE_PATH target_path ${folder} ${absolute})
             file(CONFIGURE OUTPUT ${published}/${shown}
-                CONTENT "#include \"${absolute}\"  // published by its room\n")
+                CONTENT "#include \"${target_path}\"  // published by its room\n")
         endif()
     endforeach()
     set(${target}_published ${published} PARENT_SCOPE)
