@@ -16,7 +16,8 @@ const QString kLocation = QStringLiteral("Form1.PushButton2_Click");
 // Scans what the reader hands over and appends the new addresses, with where they were met.
 class ScanningSink final : public ReadSink {
 public:
-    ScanningSink(RunHost& host, FileSummary& summary) : host_(host), summary_(summary) {
+    ScanningSink(RunHost& host, FileSummary& summary, const ScanOptions& options)
+        : host_(host), summary_(summary), options_(options) {
         where_.file = summary.file;
         where_.path = summary.path;
     }
@@ -40,7 +41,7 @@ public:
             for (const CellText& cell : cells) {
                 line = 142;
                 const QStringList found =
-                    ExtractEmailToArray(cell.text, letThrough, &summary_.found);
+                    ExtractEmailToArray(cell.text, letThrough, &summary_.found, options_);
                 line = 144;
                 where_.row = cell.row;
                 where_.column = cell.column;
@@ -63,6 +64,7 @@ public:
 private:
     RunHost& host_;
     FileSummary& summary_;
+    const ScanOptions& options_;
     FoundAt where_;
 };
 
@@ -84,6 +86,7 @@ void ExtractionRun::start(RunHost& host) {
     }
     isExtracting_ = true;  // 104
     failedFiles_ = 0;
+    internationalSkipped_ = 0;
     Trap trap(kLocation);
     int n = 0;
     trap.step(106, [&] { n = host.FileCount(); });
@@ -99,10 +102,12 @@ void ExtractionRun::start(RunHost& host) {
         readAll(host, n);
     } catch (const ReadStopped&) {
         // The program is ending: no message, no pointer change, nothing more from the host.
+        internationalSkipped_ = seenAddresses().skippedInternational();
         renewSeenAddresses();
         isExtracting_ = false;
         return;
     }
+    internationalSkipped_ = seenAddresses().skippedInternational();
     renewSeenAddresses();  // 160
     trap.step(162, [&] { host.setBusy(false); });
     trap.step(164, [&] { host.showMessage(QStringLiteral("Done.")); });
@@ -147,7 +152,7 @@ void ExtractionRun::processFile(RunHost& host, ReadAhead& reader, int i, int n) 
     try {
         summary.path = reader.path(i);
         host.fileStarted(i, n, summary.path);
-        ScanningSink sink(host, summary);
+        ScanningSink sink(host, summary, scan_);
         reader.take(i, sink, whileWaiting);
     } catch (const ReadStopped&) {
         throw;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extraction/ExtractEmails.h"
 #include "extraction/ReadAhead.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuitePool.h"
@@ -89,6 +90,11 @@ public:
     void setReadAheadLimits(const ReadAheadLimits& limits) { limits_ = limits; }
     // Also links, notes, shapes, headers and footers (off by default).
     void setDeepScan(bool deep) { deep_ = deep; }
+    // Also addresses with letters beyond ASCII, compared by case folding (off by default).
+    void setInternational(bool international) { scan_.international = international; }
+    // How many distinct international addresses the last run passed over for want of that
+    // option (0 with it on).
+    qsizetype internationalSkipped() const { return internationalSkipped_; }
 
 private:
     void readAll(RunHost& host, int n);
@@ -99,6 +105,8 @@ private:
     bool isExtracting_ = false;
     bool suitesEndAfterRun_ = false;
     bool deep_ = false;
+    ScanOptions scan_;
+    qsizetype internationalSkipped_ = 0;
     ReadAheadLimits limits_;
     int failedFiles_ = 0;
 };
