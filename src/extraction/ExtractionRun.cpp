@@ -3,8 +3,8 @@
 #include "common/ErrorReport.h"
 #include "extraction/ExtractEmails.h"
 
-#include <QElapsedTimer>
-
+#include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace tsl {
@@ -67,6 +67,25 @@ private:
     const ScanOptions& options_;
     FoundAt where_;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// The time spent on a file: reading it and scanning it, together. Its reading may have begun,
+// and even ended, before the run came to it; a file that timed out was read at least as long
+// as the bound its message names, and so its line says no less.
+double secondsSpent(Clock::time_point runFrom, Clock::time_point runTo,
+                    const ReadAhead::ReadingTime& reading) {
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    if (!reading.from) {
+        return seconds(runTo - runFrom);
+    }
+    const Clock::time_point readFrom = *reading.from;
+    const Clock::time_point readTo = reading.to.value_or(runTo);
+    if (readTo < runFrom) {  // read whole before the run came to it
+        return seconds(readTo - readFrom) + seconds(runTo - runFrom);
+    }
+    return seconds(std::max(runTo, readTo) - std::min(runFrom, readFrom));
+}
 
 }  // namespace
 
@@ -137,8 +156,7 @@ void ExtractionRun::readAll(RunHost& host, int n) {
 }
 
 void ExtractionRun::processFile(RunHost& host, ReadAhead& reader, int i, int n) {
-    QElapsedTimer clock;
-    clock.start();
+    const Clock::time_point runFrom = Clock::now();
     FileSummary summary;
     summary.file = i;
     int line = 116;  // a failure before the reader starts is the path's own step
@@ -164,8 +182,9 @@ void ExtractionRun::processFile(RunHost& host, ReadAhead& reader, int i, int n) 
         summary.failed = true;
         description = describeCurrentException();
     }
+    const ReadAhead::ReadingTime reading = reader.readingTime(i);
     reader.release(i);
-    summary.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    summary.seconds = secondsSpent(runFrom, Clock::now(), reading);
     if (summary.failed) {
         ++failedFiles_;
         const QString shown = summary.path.isEmpty()

@@ -32,7 +32,7 @@ struct FileSummary {
     int64_t cellsRead = 0;  // cells handed over by the suite
     int64_t found = 0;      // valid addresses met, counting repeats
     int64_t added = 0;      // of those, new to the run
-    double seconds = 0;     // from the start of the file to its end
+    double seconds = 0;     // spent reading and scanning it (its reading may begin ahead)
     bool failed = false;
 };
 
