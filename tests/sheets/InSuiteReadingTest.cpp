@@ -386,8 +386,9 @@ TEST_F(BothWays, DeepReadingGivesLinksNotesShapesHeadersAndFooters) {
         {0, 1, 1, "cell.two@example.com mail"},
         {0, 1, 1, "link.two@example.com", Place::Link},
         {0, 1, 1, "second note.two@example.com", Place::Note},
-        // The suite gives no target for a formula's link it has not worked out: its formula.
-        {0, 2, 0, "=HYPERLINK(\"mailto:formula@example.com\";\"Write\")", Place::Link},
+        // The suite gives no target for a formula's link it has not worked out: its formula,
+        // with the mailto: literal given as its recipients.
+        {0, 2, 0, "=HYPERLINK(\"formula@example.com\";\"Write\")", Place::Link},
         {0, -1, -1, "Page box page.box@example.com", Place::Shape},
         {0, 3, 3, "Box box@example.com", Place::Shape},
         {0, -1, -1, "Prepared by head@example.com", Place::Header},
