@@ -236,6 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, FailingFile,
     ::testing::Values(FailureCase{"encrypted.ods", 122, "is protected by a password", {}},
                       FailureCase{"encrypted.xlsx", 122, "is protected by a password", {}},
+                      // Asked for its password; and one whose encryption the suite cannot
+                      // decrypt, which it only names by its code.
+                      FailureCase{"encrypted.xls", 122, "is protected by a password", {}},
+                      FailureCase{"encrypted-unknown.xls", 122, "is protected by a password", {}},
                       FailureCase{"cut-off.xlsx",
                                   122,
                                   "could read the file only in part",
