@@ -16,7 +16,7 @@ const QString kLocation = QStringLiteral("Form1.PushButton2_Click");
 // Scans what the reader hands over and appends the new addresses, with where they were met.
 class ScanningSink final : public ReadSink {
 public:
-    ScanningSink(RunHost& host, FileSummary& summary, const ScanOptions& options)
+    ScanningSink(RunHost& host, FileSummary& summary, ScanOptions options)
         : host_(host), summary_(summary), options_(options) {
         where_.file = summary.file;
         where_.path = summary.path;
@@ -64,7 +64,7 @@ public:
 private:
     RunHost& host_;
     FileSummary& summary_;
-    const ScanOptions& options_;
+    const ScanOptions options_;
     FoundAt where_;
 };
 
@@ -170,7 +170,7 @@ void ExtractionRun::processFile(RunHost& host, ReadAhead& reader, int i, int n) 
     try {
         summary.path = reader.path(i);
         host.fileStarted(i, n, summary.path);
-        ScanningSink sink(host, summary, scan_);
+        ScanningSink sink(host, summary, ScanOptions{international_});
         reader.take(i, sink, whileWaiting);
     } catch (const ReadStopped&) {
         throw;

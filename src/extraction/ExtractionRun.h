@@ -1,6 +1,5 @@
 #pragma once
 
-#include "extraction/ExtractEmails.h"
 #include "extraction/ReadAhead.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuitePool.h"
@@ -91,7 +90,7 @@ public:
     // Also links, notes, shapes, headers and footers (off by default).
     void setDeepScan(bool deep) { deep_ = deep; }
     // Also addresses with letters beyond ASCII, compared by case folding (off by default).
-    void setInternational(bool international) { scan_.international = international; }
+    void setInternational(bool international) { international_ = international; }
     // How many distinct international addresses the last run passed over for want of that
     // option (0 with it on).
     qsizetype internationalSkipped() const { return internationalSkipped_; }
@@ -105,7 +104,7 @@ private:
     bool isExtracting_ = false;
     bool suitesEndAfterRun_ = false;
     bool deep_ = false;
-    ScanOptions scan_;
+    bool international_ = false;
     qsizetype internationalSkipped_ = 0;
     ReadAheadLimits limits_;
     int failedFiles_ = 0;
