@@ -6,7 +6,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libre2-dev libseccomp-dev
+    libre2-dev libseccomp-dev libidn2-dev
     libreoffice-calc-nogui libreoffice-base-drivers libreoffice-dev libreoffice-dev-common
     xvfb xauth x11-utils xclip xdotool imagemagick fonts-liberation libx11-dev
     python3 python3-uno strace

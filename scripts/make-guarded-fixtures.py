@@ -5,6 +5,11 @@ UNO bridge (python3-uno), in a throw-away profile:
   encrypted.ods  - password-protected; must fail to load without a password, at once.
   encrypted.xlsx - an Office Open XML encrypted package (compound file); the suite asks
                    for its password while detecting its type.
+  encrypted.xls  - an Excel 97 workbook with a password to open (RC4), the suite's own export;
+                   the suite asks for its password.
+  encrypted-unknown.xls - encrypted.xls with its FILEPASS record naming an encryption version
+                   the suite does not know: like the XOR and RC4 workbooks it cannot decrypt,
+                   it asks for no password and reports an unsupported encryption (0x10b10).
   cut-off.xlsx   - cutoff.xlsx with its sheet's XML cut off after the first row; the
                    suite loads it without a word and drops the rest.
   cell-macro.ods - a cell calling a document macro that writes a marker file beside the
@@ -80,6 +85,25 @@ def write_encrypted(desktop, out):
     doc.storeToURL(uno.systemPathToFileUrl(out),
                    (prop("FilterName", "calc8"), prop("Password", "tessaloom")))
     doc.close(True)
+
+
+def write_encrypted_xls(desktop, out):
+    doc = new_sheet(desktop)
+    doc.Sheets.getByIndex(0).getCellByPosition(0, 0).setString("secret@locked.example")
+    doc.storeToURL(uno.systemPathToFileUrl(out),
+                   (prop("FilterName", "MS Excel 97"), prop("Password", "tessaloom")))
+    doc.close(True)
+
+
+def write_unknown_encryption_xls(source, out):
+    # The FILEPASS record right after the first BOF: RC4 (type 1), version 1.1, 54 bytes. The
+    # record lies in one piece near the start of the Workbook stream, so it is found in the file.
+    with open(source, "rb") as f:
+        data = f.read()
+    rc4 = b"\x2f\x00\x36\x00\x01\x00\x01\x00\x01\x00"
+    assert data.count(rc4) == 1, "no single RC4 FILEPASS record"
+    with open(out, "wb") as f:
+        f.write(data.replace(rc4, rc4[:-2] + b"\x09\x00"))
 
 
 def standard_encryption_info():
@@ -182,6 +206,9 @@ def main():
         macro = os.path.join(out, "cell-macro.ods")
         write_encrypted(desktop, encrypted)
         write_encrypted_xlsx(ctx, os.path.join(out, "encrypted.xlsx"))
+        write_encrypted_xls(desktop, os.path.join(out, "encrypted.xls"))
+        write_unknown_encryption_xls(os.path.join(out, "encrypted.xls"),
+                                     os.path.join(out, "encrypted-unknown.xls"))
         write_macro(desktop, macro)
         if os.path.exists(os.path.join(out, "cutoff.xlsx")):
             write_cut_off(os.path.join(out, "cutoff.xlsx"), os.path.join(out, "cut-off.xlsx"))

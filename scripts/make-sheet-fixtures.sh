@@ -8,10 +8,12 @@ profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
 soffice "-env:UserInstallation=file://$profile" --headless --norestore \
     --convert-to ods --outdir "$data" "$data"/src/book.fods "$data"/src/small.fods \
-    "$data"/src/displayed.fods "$data"/src/deep.fods
+    "$data"/src/displayed.fods "$data"/src/deep.fods "$data"/src/spaces.fods \
+    "$data"/src/mailto.fods "$data"/src/international.fods
 soffice "-env:UserInstallation=file://$profile" --headless --norestore \
     --convert-to xlsx --outdir "$data" "$data"/src/book.fods "$data"/src/small.fods \
-    "$data"/src/displayed.fods "$data"/src/cutoff.fods "$data"/src/deep.fods
+    "$data"/src/displayed.fods "$data"/src/cutoff.fods "$data"/src/deep.fods \
+    "$data"/src/spaces.fods "$data"/src/mailto.fods "$data"/src/international.fods
 # The password-protected workbooks, the one whose cell calls a document macro (needs
 # python3-uno; also shows that the macro runs when macros are allowed), and the .xlsx
 # whose sheet is cut off (made from cutoff.xlsx, which goes).

@@ -1,6 +1,7 @@
 #include "extraction/ExtractEmails.h"
 
 #include "common/ErrorReport.h"
+#include "extraction/InternationalAddress.h"
 #include "extraction/ScannerStepHook.h"
 
 #include <re2/re2.h>
@@ -38,8 +39,18 @@ constexpr std::array<unsigned char, 128> makeClassTable() {
 
 constexpr std::array<unsigned char, 128> kClass = makeClassTable();
 
+// The Unicode spaces that cut like a space: no-break, the typographic ones, the narrow
+// no-break, the mathematical and the ideographic space, and the line and paragraph separators.
+constexpr bool unicodeSpace(char16_t c) {
+    return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 inline unsigned char classOf(char16_t c) {
-    return c < 128 ? kClass[c] : kOther;
+    if (c < 128) {
+        return kClass[c];
+    }
+    return unicodeSpace(c) ? kSeparator : kOther;
 }
 
 // RE2 runs in linear time with no recursion, so a megabyte-long token neither stalls nor
@@ -93,7 +104,8 @@ void setScannerStepHook(ScannerStepHook hook) {
 }  // namespace detail
 
 QString SeenKey(const QString& address) {
-    return asciiLower(address);
+    // For ASCII the two agree; folding only ever meets an international address.
+    return beyondAscii(address) ? address.toCaseFolded() : asciiLower(address);
 }
 
 SeenAddresses& seenAddresses() {
@@ -129,7 +141,7 @@ QStringList SplitCandidates(const QString& blanked) {
     QStringList candidates;
     const char16_t* p = reinterpret_cast<const char16_t*>(blanked.constData());
     const qsizetype n = blanked.size();
-    const auto isSeparator = [](char16_t c) { return c < 128 && kClass[c] == kSeparator; };
+    const auto isSeparator = [](char16_t c) { return classOf(c) == kSeparator; };
     qsizetype from = 0;  // start of the first piece not yet looked at
     while (from < n) {
         const qsizetype at = blanked.indexOf(QLatin1Char('@'), from);
@@ -179,7 +191,7 @@ bool IsValidEmail(const QString& candidate) {
 }
 
 QStringList ExtractEmailToArray(const QString& text, const LetUiThrough& letUiThrough,
-                                int64_t* validCount) {
+                                int64_t* validCount, const ScanOptions& options) {
     // Shared texts: a trap per call costs no allocation.
     static const QString location = QStringLiteral("ExtractEmails.ExtractEmailToArray");
     static const QString prefix = QString::fromLatin1(kDefaultLocationPrefix);
@@ -212,17 +224,27 @@ QStringList ExtractEmailToArray(const QString& text, const LetUiThrough& letUiTh
             continue;
         }
         bool valid = true;  // a failing validation lets the candidate through
+        bool international = false;
         trap.step(120, [&] {
             atStep(120);
             valid = IsValidEmail(candidate);
+            international = !valid && IsValidInternationalEmail(candidate);
         });
-        if (!valid) {
+        if (international && !options.international) {
+            // Passed over, but counted once, so that none goes unannounced.
+            const QString key = SeenKey(candidate);
+            if (!seen.Exists(key)) {
+                seen.addSkipped(key);
+            }
+            continue;
+        }
+        if (!valid && !international) {
             continue;
         }
         if (validCount) {
             ++*validCount;
         }
-        const QString key = asciiLower(candidate);
+        const QString key = international ? SeenKey(candidate) : asciiLower(candidate);
         bool known = false;  // a failing lookup counts the key as new
         trap.step(124, [&] {
             atStep(124);

@@ -3,8 +3,8 @@
 #include "common/ErrorReport.h"
 #include "extraction/ExtractEmails.h"
 
-#include <QElapsedTimer>
-
+#include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace tsl {
@@ -16,7 +16,8 @@ const QString kLocation = QStringLiteral("Form1.PushButton2_Click");
 // Scans what the reader hands over and appends the new addresses, with where they were met.
 class ScanningSink final : public ReadSink {
 public:
-    ScanningSink(RunHost& host, FileSummary& summary) : host_(host), summary_(summary) {
+    ScanningSink(RunHost& host, FileSummary& summary, ScanOptions options)
+        : host_(host), summary_(summary), options_(options) {
         where_.file = summary.file;
         where_.path = summary.path;
     }
@@ -40,7 +41,7 @@ public:
             for (const CellText& cell : cells) {
                 line = 142;
                 const QStringList found =
-                    ExtractEmailToArray(cell.text, letThrough, &summary_.found);
+                    ExtractEmailToArray(cell.text, letThrough, &summary_.found, options_);
                 line = 144;
                 where_.row = cell.row;
                 where_.column = cell.column;
@@ -63,8 +64,28 @@ public:
 private:
     RunHost& host_;
     FileSummary& summary_;
+    const ScanOptions options_;
     FoundAt where_;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// The time spent on a file: reading it and scanning it, together. Its reading may have begun,
+// and even ended, before the run came to it; a file that timed out was read at least as long
+// as the bound its message names, and so its line says no less.
+double secondsSpent(Clock::time_point runFrom, Clock::time_point runTo,
+                    const ReadAhead::ReadingTime& reading) {
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    if (!reading.from) {
+        return seconds(runTo - runFrom);
+    }
+    const Clock::time_point readFrom = *reading.from;
+    const Clock::time_point readTo = reading.to.value_or(runTo);
+    if (readTo < runFrom) {  // read whole before the run came to it
+        return seconds(readTo - readFrom) + seconds(runTo - runFrom);
+    }
+    return seconds(std::max(runTo, readTo) - std::min(runFrom, readFrom));
+}
 
 }  // namespace
 
@@ -84,6 +105,7 @@ void ExtractionRun::start(RunHost& host) {
     }
     isExtracting_ = true;  // 104
     failedFiles_ = 0;
+    internationalSkipped_ = 0;
     Trap trap(kLocation);
     int n = 0;
     trap.step(106, [&] { n = host.FileCount(); });
@@ -99,10 +121,12 @@ void ExtractionRun::start(RunHost& host) {
         readAll(host, n);
     } catch (const ReadStopped&) {
         // The program is ending: no message, no pointer change, nothing more from the host.
+        internationalSkipped_ = seenAddresses().skippedInternational();
         renewSeenAddresses();
         isExtracting_ = false;
         return;
     }
+    internationalSkipped_ = seenAddresses().skippedInternational();
     renewSeenAddresses();  // 160
     trap.step(162, [&] { host.setBusy(false); });
     trap.step(164, [&] { host.showMessage(QStringLiteral("Done.")); });
@@ -132,8 +156,7 @@ void ExtractionRun::readAll(RunHost& host, int n) {
 }
 
 void ExtractionRun::processFile(RunHost& host, ReadAhead& reader, int i, int n) {
-    QElapsedTimer clock;
-    clock.start();
+    const Clock::time_point runFrom = Clock::now();
     FileSummary summary;
     summary.file = i;
     int line = 116;  // a failure before the reader starts is the path's own step
@@ -147,7 +170,7 @@ void ExtractionRun::processFile(RunHost& host, ReadAhead& reader, int i, int n) 
     try {
         summary.path = reader.path(i);
         host.fileStarted(i, n, summary.path);
-        ScanningSink sink(host, summary);
+        ScanningSink sink(host, summary, ScanOptions{international_});
         reader.take(i, sink, whileWaiting);
     } catch (const ReadStopped&) {
         throw;
@@ -159,8 +182,9 @@ void ExtractionRun::processFile(RunHost& host, ReadAhead& reader, int i, int n) 
         summary.failed = true;
         description = describeCurrentException();
     }
+    const ReadAhead::ReadingTime reading = reader.readingTime(i);
     reader.release(i);
-    summary.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    summary.seconds = secondsSpent(runFrom, Clock::now(), reading);
     if (summary.failed) {
         ++failedFiles_;
         const QString shown = summary.path.isEmpty()

@@ -31,7 +31,7 @@ struct FileSummary {
     int64_t cellsRead = 0;  // cells handed over by the suite
     int64_t found = 0;      // valid addresses met, counting repeats
     int64_t added = 0;      // of those, new to the run
-    double seconds = 0;     // from the start of the file to its end
+    double seconds = 0;     // spent reading and scanning it (its reading may begin ahead)
     bool failed = false;
 };
 
@@ -89,6 +89,11 @@ public:
     void setReadAheadLimits(const ReadAheadLimits& limits) { limits_ = limits; }
     // Also links, notes, shapes, headers and footers (off by default).
     void setDeepScan(bool deep) { deep_ = deep; }
+    // Also addresses with letters beyond ASCII, compared by case folding (off by default).
+    void setInternational(bool international) { international_ = international; }
+    // How many distinct international addresses the last run passed over for want of that
+    // option (0 with it on).
+    qsizetype internationalSkipped() const { return internationalSkipped_; }
 
 private:
     void readAll(RunHost& host, int n);
@@ -99,6 +104,8 @@ private:
     bool isExtracting_ = false;
     bool suitesEndAfterRun_ = false;
     bool deep_ = false;
+    bool international_ = false;
+    qsizetype internationalSkipped_ = 0;
     ReadAheadLimits limits_;
     int failedFiles_ = 0;
 };

@@ -43,6 +43,7 @@ struct ReadAhead::Slot {
     bool done = false;
     std::exception_ptr error;             // what reading threw, other than ReadStopped
     std::atomic<bool> cancelled = false;  // the run is done with it
+    ReadingTime time;                     // under the mutex
 };
 
 // Keeps what the suite hands over for one file, on the reading thread, and holds that thread
@@ -186,6 +187,7 @@ ReadAhead::SlotPtr ReadAhead::nextToRead() {
         }
         SlotPtr slot = window_[static_cast<size_t>(nextToRead_ - head_)];
         ++nextToRead_;
+        slot->time.from = std::chrono::steady_clock::now();
         peak_.filesAhead = std::max(peak_.filesAhead, slot->index - head_);
         if (slot->pathError) {
             slot->done = true;  // nothing to read; the run reports it
@@ -211,6 +213,7 @@ void ReadAhead::readerLoop(OfficeSuite& suite) {
             std::lock_guard lock(mutex_);
             slot->error = error;
             slot->done = true;
+            slot->time.to = std::chrono::steady_clock::now();
         }
         runWakes_.notify_all();
     }
@@ -304,6 +307,14 @@ void ReadAhead::release(int i) {
     readersWake_.notify_all();
     dropped.clear();
     fetchPaths();
+}
+
+ReadAhead::ReadingTime ReadAhead::readingTime(int i) const {
+    std::lock_guard lock(mutex_);
+    if (window_.empty() || window_.front()->index != i) {
+        return {};
+    }
+    return window_.front()->time;
 }
 
 ReadAhead::Peak ReadAhead::peak() const {

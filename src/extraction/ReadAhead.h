@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,14 @@ public:
     void take(int i, ReadSink& sink, const WhileWaiting& whileWaiting);
     // The run is done with file i (read, failed or never begun): reading moves on.
     void release(int i);
+
+    // When the reading of file i, the file the run is on, began and ended: it may have begun
+    // (and ended) well before the run came to it. Empty where it has not.
+    struct ReadingTime {
+        std::optional<std::chrono::steady_clock::time_point> from;
+        std::optional<std::chrono::steady_clock::time_point> to;
+    };
+    ReadingTime readingTime(int i) const;
 
     // What was held at most at one time, for tests and measurements.
     struct Peak {

@@ -70,6 +70,31 @@ TEST_P(CliDeep, WithoutItOnlyTheCellTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Workbooks, CliDeep, ::testing::Values("deep.ods", "deep.xlsx"));
 
+// mailto.fods: every recipient of a link (path, to, cc, bcc), percent-decoded, each once;
+// never its subject or body. A4's link is a HYPERLINK formula.
+class CliMailto : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CliMailto, EveryRecipientOfALinkAndNothingElseOfIt) {
+    const Outcome r = runTool({"--deep", "--format", "jsonl", fixture(GetParam())});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(places(r.out), (QStringList{
+                                 "to.one@example.org link Links!A1",
+                                 "to.two@example.org link Links!A1",
+                                 "cc.one@example.org link Links!A1",
+                                 "bcc@example.org link Links!A1",  // b%63c
+                                 "only.to@example.net link Links!A2",
+                                 "Upper.Cc@example.net link Links!A2",
+                                 "plus.cc@example.net link Links!A2",
+                                 "new.cell@example.com cell Links!A3",  // its link: nothing new
+                                 "formula@example.com link Links!A4",
+                                 "formula.cc@example.com link Links!A4",
+                             }));
+    const Outcome shallow = runTool({"--format", "jsonl", fixture(GetParam())});
+    EXPECT_EQ(places(shallow.out), QStringList{"new.cell@example.com cell Links!A3"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbooks, CliMailto, ::testing::Values("mailto.ods", "mailto.xlsx"));
+
 TEST(CliDeepCsv, WhereIsTheLastFieldAndMergeCarriesIt) {
     QTemporaryDir dir;
     const Outcome shard =

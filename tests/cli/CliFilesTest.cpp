@@ -118,6 +118,31 @@ TEST(CliFiles, PasswordProtectedWorkbookIsOneFailureAmongGoodOnes) {
     EXPECT_FALSE(line.contains(QStringLiteral("Form1"))) << line.toStdString();
 }
 
+TEST(CliFiles, AnEncryptedWorkbookIsProtectedByAPasswordWhateverItsFormat) {
+    const QStringList locked{fixture("encrypted.ods"), fixture("encrypted.xlsx"),
+                             fixture("encrypted.xls"), fixture("encrypted-unknown.xls")};
+    const Outcome r = runTool(locked + QStringList{fixture("small.ods")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Ann@Example.com\n");
+    QStringList expected;
+    for (const QString& path : locked) {
+        expected << "tessaloom-extract: " + path + ": The file is protected by a password.";
+    }
+    EXPECT_EQ(QString::fromUtf8(r.err.trimmed()).split('\n'), expected);
+}
+
+// A no-break space and the other Unicode spaces end an address like a space.
+TEST(CliFiles, UnicodeSpacesSeparateAddresses) {
+    for (const char* file : {"spaces.ods", "spaces.xlsx"}) {
+        const Outcome r = runTool({fixture(file)});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out,
+                  "nobody@nowhere.uk\nanna@example.dk\nideo@example.jp\nnarrow@example.org\n"
+                  "wide@example.org\nplain@example.com\n")
+            << file;
+    }
+}
+
 TEST(CliFiles, CommaLineAndSuccessWhenEveryFileWasRead) {
     const Outcome r = runTool({"--comma", fixture("small.xlsx"), fixture("small.ods")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();

@@ -1,5 +1,6 @@
 #include "common/ErrorReport.h"
 #include "extraction/ExtractEmails.h"
+#include "extraction/InternationalAddress.h"
 #include "extraction/ScannerStepHook.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingReporter.h"
@@ -67,11 +68,175 @@ INSTANTIATE_TEST_SUITE_P(
                   "a2@b.cd", "a3@b.cd", "a4@b.cd", "a5@b.cd", "a6@b.cd", "a7@b.cd", "a8@b.cd",
                   "a9@b.cd", "b1@b.cd", "b2@b.cd", "b3@b.cd", "b4@b.cd", "b5@b.cd", "b6@b.cd"}},
         ScanCase{"a-b_c@d-e.fg x+y@z.ab", {"a-b_c@d-e.fg"}},
-        // No-break space and other non-ASCII characters are not separators.
-        ScanCase{"ann@example.com\u00a0carl@example.org", {}},
+        // A no-break space separates like a space; other characters beyond ASCII do not.
+        ScanCase{"ann@example.com\u00a0carl@example.org", {"ann@example.com", "carl@example.org"}},
+        ScanCase{"nobody@nowhere.uk\u00a0", {"nobody@nowhere.uk"}},
+        ScanCase{"ann@example.com\u200bcarl@example.org", {}},
         ScanCase{"j\u00f6rg@example.com ok@example.com", {"ok@example.com"}},
         // A trailing full stop inside a bracketed pair is not dropped twice.
         ScanCase{"(ann@example.com.)", {"ann@example.com"}}, ScanCase{"ann@example.com.x", {}}));
+
+// Each Unicode space cuts like a space: after an address, between two, and before a full stop
+// that is then dropped. Characters that only look blank do not.
+struct SpaceCase {
+    char16_t space;
+    bool separates;
+};
+
+class UnicodeSpaces : public ::testing::TestWithParam<SpaceCase> {};
+
+TEST_P(UnicodeSpaces, CutLikeASpace) {
+    const SpaceCase& c = GetParam();
+    const QString sp(QChar(c.space));
+    const QString between =
+        QStringLiteral("ann@example.com") + sp + QStringLiteral("carl@example.org");
+    const QString after = QStringLiteral("Contact") + sp + QStringLiteral("nobody@nowhere.uk") + sp;
+    const QString stop = QStringLiteral("x") + sp + QStringLiteral("dot@example.net.") + sp + sp;
+    if (c.separates) {
+        EXPECT_EQ(scanFresh(between), (QStringList{"ann@example.com", "carl@example.org"}));
+        EXPECT_EQ(scanFresh(after), QStringList{"nobody@nowhere.uk"});
+        EXPECT_EQ(scanFresh(stop), QStringList{"dot@example.net"});
+        EXPECT_EQ(tsl::SplitCandidates(between),
+                  (QStringList{"ann@example.com", "carl@example.org"}));
+    } else {
+        EXPECT_TRUE(scanFresh(between).isEmpty());
+        EXPECT_TRUE(scanFresh(after).isEmpty());
+        EXPECT_EQ(tsl::SplitCandidates(between).size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnicodeSpaces,
+    ::testing::Values(SpaceCase{0x00A0, true}, SpaceCase{0x2000, true}, SpaceCase{0x2001, true},
+                      SpaceCase{0x2002, true}, SpaceCase{0x2003, true}, SpaceCase{0x2004, true},
+                      SpaceCase{0x2005, true}, SpaceCase{0x2006, true}, SpaceCase{0x2007, true},
+                      SpaceCase{0x2008, true}, SpaceCase{0x2009, true}, SpaceCase{0x200A, true},
+                      SpaceCase{0x202F, true}, SpaceCase{0x205F, true}, SpaceCase{0x3000, true},
+                      SpaceCase{0x2028, true}, SpaceCase{0x2029, true},
+                      // zero-width space, word joiner, soft hyphen, byte-order mark, next line
+                      SpaceCase{0x200B, false}, SpaceCase{0x2060, false}, SpaceCase{0x00AD, false},
+                      SpaceCase{0xFEFF, false}, SpaceCase{0x0085, false}),
+    [](const auto& testInfo) { return QString::number(testInfo.param.space, 16).toStdString(); });
+
+// The same text without and with the international option: what each returns, and how many
+// distinct international addresses the first passed over.
+struct InternationalCase {
+    const char* text;
+    std::vector<const char*> byDefault;
+    std::vector<const char*> international;
+    int skipped;
+};
+
+class InternationalTable : public ::testing::TestWithParam<InternationalCase> {};
+
+QStringList fromUtf8(const std::vector<const char*>& texts) {
+    QStringList out;
+    for (const char* t : texts) {
+        out.append(QString::fromUtf8(t));
+    }
+    return out;
+}
+
+TEST_P(InternationalTable, OnlyWithTheOptionAndCountedWithout) {
+    const InternationalCase& c = GetParam();
+    const QString text = QString::fromUtf8(c.text);
+    tsl::renewSeenAddresses();
+    EXPECT_EQ(tsl::ExtractEmailToArray(text), fromUtf8(c.byDefault)) << c.text;
+    EXPECT_EQ(tsl::seenAddresses().skippedInternational(), c.skipped) << c.text;
+    tsl::renewSeenAddresses();
+    EXPECT_EQ(tsl::ExtractEmailToArray(text, {}, nullptr, tsl::ScanOptions{true}),
+              fromUtf8(c.international))
+        << c.text;
+    EXPECT_EQ(tsl::seenAddresses().skippedInternational(), 0) << c.text;
+    tsl::renewSeenAddresses();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, InternationalTable,
+    ::testing::Values(
+        InternationalCase{"j\u00f8rgen@firma.dk", {}, {"j\u00f8rgen@firma.dk"}, 1},
+        InternationalCase{"henrikh\u00f8j@msn.com; str\u00f8mkilden@energi.dk",
+                          {},
+                          {"henrikh\u00f8j@msn.com", "str\u00f8mkilden@energi.dk"},
+                          2},
+        InternationalCase{"info@m\u00fcller.de", {}, {"info@m\u00fcller.de"}, 1},
+        // Printed as found; the same address in other letter case is the same address.
+        InternationalCase{"J\u00f8rgen@M\u00fcller.DE j\u00f8rgen@m\u00fcller.de "
+                          "J\u00d8RGEN@M\u00dcLLER.de",
+                          {},
+                          {"J\u00f8rgen@M\u00fcller.DE"},
+                          1},
+        InternationalCase{"ann@example.com, \u00e5se@example.com, Ann@Example.com",
+                          {"ann@example.com"},
+                          {"ann@example.com", "\u00e5se@example.com"},
+                          1},
+        InternationalCase{"\u03c7\u03c1\u03ae\u03c3\u03c4\u03b7\u03c2@"
+                          "\u03c0\u03b1\u03c1\u03ac\u03b4\u03b5\u03b9\u03b3\u03bc\u03b1."
+                          "\u03b5\u03bb",
+                          {},
+                          {"\u03c7\u03c1\u03ae\u03c3\u03c4\u03b7\u03c2@"
+                           "\u03c0\u03b1\u03c1\u03ac\u03b4\u03b5\u03b9\u03b3\u03bc\u03b1."
+                           "\u03b5\u03bb"},
+                          1},
+        InternationalCase{"\u7528\u6237@\u4f8b\u5b50.\u5e7f\u544a",
+                          {},
+                          {"\u7528\u6237@\u4f8b\u5b50.\u5e7f\u544a"},
+                          1},
+        // A combining mark after its letter (decomposed form) belongs to the address.
+        InternationalCase{"mu\u0308ller@example.de", {}, {"mu\u0308ller@example.de"}, 1},
+        InternationalCase{"\u0905\u091c\u092f@\u0921\u093e\u091f\u093e\u092e\u0947\u0932."
+                          "\u092d\u093e\u0930\u0924",
+                          {},
+                          {"\u0905\u091c\u092f@\u0921\u093e\u091f\u093e\u092e\u0947\u0932."
+                           "\u092d\u093e\u0930\u0924"},
+                          1},
+        // What is not an address stays out either way.
+        InternationalCase{"\u00abj\u00f8rgen@firma.dk\u00bb", {}, {}, 0},
+        InternationalCase{"j\u00f8rgen@firma.d", {}, {}, 0},
+        InternationalCase{"j\u00f8rgen@m\u00fcller..de", {}, {}, 0},
+        InternationalCase{"j\u00f8rgen@exa_mple.dk", {}, {}, 0},
+        InternationalCase{"ann@m\u00fcller.123", {}, {}, 0},
+        InternationalCase{"ann@ex\u2010ample.com", {}, {}, 0},            // a hyphen, not "-"
+        InternationalCase{"ann@m\u00fcller\u3002de", {}, {}, 0},          // ideographic stop
+        InternationalCase{"ann@xn--zz.m\u00fcller.de", {}, {}, 0},        // broken A-label
+        InternationalCase{"\u0308ann@example.de", {}, {}, 0},             // mark first
+        InternationalCase{"j\u00f8rgen\u2122@firma.dk", {}, {}, 0},       // a symbol
+        InternationalCase{"first.last+tag@m\u00fcller.de", {}, {}, 0}));  // plus sign
+
+TEST(International, ALoneSurrogateIsNoAddress) {
+    const QString lone = QStringLiteral("j") + QChar(0xD800) + QStringLiteral("rgen@firma.dk");
+    EXPECT_FALSE(tsl::IsValidInternationalEmail(lone));
+    EXPECT_TRUE(tsl::ExtractEmailToArray(lone, {}, nullptr, tsl::ScanOptions{true}).isEmpty());
+    tsl::renewSeenAddresses();
+    // A pair is one letter beyond the basic plane: a valid one.
+    const QString pair = QStringLiteral("\U00020000@example.com");
+    EXPECT_TRUE(tsl::IsValidInternationalEmail(pair));
+}
+
+TEST(International, AllAsciiIsLeftToThePattern) {
+    for (const char* ascii : {"ann@example.com", "ann@example.xn--p1ai", "ann@localhost"}) {
+        EXPECT_FALSE(tsl::IsValidInternationalEmail(QString::fromUtf8(ascii))) << ascii;
+    }
+}
+
+TEST(International, KeysFoldCaseOnlyBeyondAscii) {
+    EXPECT_EQ(tsl::SeenKey(QStringLiteral("Ann@Example.COM")), "ann@example.com");
+    EXPECT_EQ(tsl::SeenKey(QString::fromUtf8("J\u00d8RGEN@M\u00dcLLER.de")),
+              QString::fromUtf8("j\u00f8rgen@m\u00fcller.de"));
+}
+
+TEST(International, TheSkippedAreCountedOncePerRunAndRenewedWithIt) {
+    tsl::renewSeenAddresses();
+    int64_t found = 0;
+    tsl::ExtractEmailToArray(QString::fromUtf8("j\u00f8rgen@firma.dk ann@example.com"), {}, &found);
+    tsl::ExtractEmailToArray(QString::fromUtf8("J\u00d8RGEN@FIRMA.DK \u00e5se@firma.dk"), {},
+                             &found);
+    EXPECT_EQ(tsl::seenAddresses().skippedInternational(), 2);
+    EXPECT_EQ(tsl::seenAddresses().size(), 1);
+    EXPECT_EQ(found, 1);  // the passed over are not found
+    tsl::renewSeenAddresses();
+    EXPECT_EQ(tsl::seenAddresses().skippedInternational(), 0);
+}
 
 struct ValidCase {
     const char* candidate;

@@ -241,6 +241,54 @@ TEST(PooledRunHang, AHungFileFailsAloneInItsPlaceWhileTheOtherSuitesReadOn) {
     EXPECT_TRUE(std::get<6>(got.summaries[2]));
 }
 
+// A file is timed from the start of its reading, which may come well before the run reaches
+// it: one that hung until it was ended never shows less time than it hung (as a time-out's
+// message names the bound, its stats line must not say less).
+TEST(PooledRunTime, AFileReadAheadCountsFromTheStartOfItsReading) {
+    FakeSuite prototype;
+    const QString slow = QStringLiteral("/t/slow.ods");
+    const QString hung = QStringLiteral("/t/hung.ods");
+    prototype.addWorkbook(slow, {FakeSheet{{QStringLiteral("a@example.com")}}});
+    prototype.addWorkbook(hung, {FakeSheet{{QStringLiteral("b@example.com")}}});
+    prototype.pace(slow, milliseconds(900));
+    prototype.hangOn(hung);
+    std::atomic<bool> hungOpened = false;
+    prototype.onOpen([&](const QString& path) {
+        if (path == hung) {
+            hungOpened = true;
+        }
+    });
+    FakePool fakes(prototype, 2);
+    // The hang is ended 400 ms after it began, while the run is still on the slow file.
+    constexpr auto kHang = milliseconds(400);
+    std::jthread watchdog([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!hungOpened && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        std::this_thread::sleep_for(kHang);
+        prototype.tripHangs();
+    });
+
+    struct TimingHost final : RecordingHost {
+        std::vector<FileSummary> done;
+        void fileFinished(const FileSummary& s) override { done.push_back(s); }
+    } host;
+    host.files = {slow, hung};
+    ExtractionRun run(*fakes.pool);
+    RecordingReporter reporter;
+    run.start(host);
+    watchdog.join();
+
+    ASSERT_TRUE(hungOpened);
+    ASSERT_EQ(host.done.size(), 2u);
+    EXPECT_FALSE(host.done[0].failed);
+    EXPECT_GE(host.done[0].seconds, 0.9);
+    EXPECT_TRUE(host.done[1].failed);
+    EXPECT_EQ(reporter.reports.size(), 1u);
+    EXPECT_GE(host.done[1].seconds, std::chrono::duration<double>(kHang).count());
+}
+
 TEST(PooledRunEnd, LastDocumentIsLeftOpenOnlyWhenTheSuitesEndAfterTheRun) {
     for (const bool suitesEnd : {false, true}) {
         FakeSuite suite;

@@ -236,6 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, FailingFile,
     ::testing::Values(FailureCase{"encrypted.ods", 122, "is protected by a password", {}},
                       FailureCase{"encrypted.xlsx", 122, "is protected by a password", {}},
+                      // Asked for its password; and one whose encryption the suite cannot
+                      // decrypt, which it only names by its code.
+                      FailureCase{"encrypted.xls", 122, "is protected by a password", {}},
+                      FailureCase{"encrypted-unknown.xls", 122, "is protected by a password", {}},
                       FailureCase{"cut-off.xlsx",
                                   122,
                                   "could read the file only in part",
@@ -386,8 +390,9 @@ TEST_F(BothWays, DeepReadingGivesLinksNotesShapesHeadersAndFooters) {
         {0, 1, 1, "cell.two@example.com mail"},
         {0, 1, 1, "link.two@example.com", Place::Link},
         {0, 1, 1, "second note.two@example.com", Place::Note},
-        // The suite gives no target for a formula's link it has not worked out: its formula.
-        {0, 2, 0, "=HYPERLINK(\"mailto:formula@example.com\";\"Write\")", Place::Link},
+        // The suite gives no target for a formula's link it has not worked out: its formula,
+        // with the mailto: literal given as its recipients.
+        {0, 2, 0, "=HYPERLINK(\"formula@example.com\";\"Write\")", Place::Link},
         {0, -1, -1, "Page box page.box@example.com", Place::Shape},
         {0, 3, 3, "Box box@example.com", Place::Shape},
         {0, -1, -1, "Prepared by head@example.com", Place::Header},

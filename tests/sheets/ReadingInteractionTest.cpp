@@ -99,6 +99,33 @@ TEST_F(Interaction, AnErrorEndsTheLoadAndNamesItsCode) {
     EXPECT_NE(text(handler_->loadFailureDescription(OUString())).find("0xc10"), std::string::npos);
 }
 
+TEST_F(Interaction, AnEncryptionTheSuiteCannotOpenIsAPasswordToo) {
+    // Unsupported encryption method (what the Excel 97-2003 filter says of some XOR and RC4
+    // workbooks without asking), a filter's and the document layer's wrong password; with the
+    // suite's count of earlier errors in the dynamic bits or not. Others stay damage.
+    const struct {
+        sal_uInt32 code;
+        bool password;
+    } cases[] = {{0x10b10, true},    {0x0c010b10, true}, {0x1000f, true},  {0x2b0b, true},
+                 {0x7c002b0b, true}, {0x40b10, false},   {0x10b11, false}, {0x20d, false}};
+    for (const auto& c : cases) {
+        handler_->reset();
+        const auto request = ask(Any(errorCode(c.code)));
+        EXPECT_TRUE(request->abort->chosen);
+        const std::string said = text(handler_->loadFailureDescription("SfxBaseModel::load"));
+        if (c.password) {
+            EXPECT_EQ(said, "The file is protected by a password.") << std::hex << c.code;
+        } else {
+            EXPECT_NE(said.find("damaged"), std::string::npos) << std::hex << c.code << said;
+        }
+    }
+    // A warning with such a code did not stop the load: nothing to say of a failure there.
+    handler_->reset();
+    ask(Any(errorCode(0x80000000u | 0x10b10)));
+    EXPECT_EQ(text(handler_->loadFailureDescription(OUString())),
+              "The file is damaged or is not a spreadsheet that LibreOffice can read.");
+}
+
 TEST_F(Interaction, TheCodeNamedIsTheSameWhateverTheSuiteReadBefore) {
     // The suite numbers an error's details by how many it has seen: not part of the code.
     for (const sal_uInt32 dynamic : {0x00000000u, 0x04000000u, 0x08000000u, 0x7c000000u}) {

@@ -142,4 +142,46 @@ TEST(RealRun, PasswordProtectedWorkbookFailsOnceAndTheRunGoesOn) {
     EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
 }
 
+// international.fods: twelve addresses with letters beyond ASCII (one of them twice, in other
+// letter case) and one in ASCII, read by the real suite.
+TEST(RealRun, InternationalAddressesOnlyWithTheOptionAndCountedWithout) {
+    tsl::test::TempSettings settings;
+    auto suite = tsl::createOfficeSuite();
+    const QStringList twelve{
+        QString::fromUtf8("j\u00f8rgen@nielsen.dk"),
+        QString::fromUtf8("henrikh\u00f8j@msn.com"),
+        QString::fromUtf8("str\u00f8mkilden@energi.dk"),
+        QString::fromUtf8("salg@str\u00f8mkilden.dk"),
+        QString::fromUtf8("S\u00f8ren.\u00c6bel\u00f8@Firma.dk"),
+        QString::fromUtf8("\u00e5se@bl\u00e5b\u00e6r.dk"),
+        QString::fromUtf8("info@m\u00fcller.de"),
+        QString::fromUtf8("j\u00fcrgen.gro\u00df@stra\u00dfe.de"),
+        QString::fromUtf8("\u00c6R\u00d8@\u00c6R\u00d8.DK"),
+        QString::fromUtf8("fran\u00e7ois@caf\u00e9.fr"),
+        QString::fromUtf8("jos\u00e9@espa\u00f1a.es"),
+        QString::fromUtf8("\u03b4\u03bf\u03ba\u03b9\u03bc\u03ae@"
+                          "\u03c0\u03b1\u03c1\u03ac\u03b4\u03b5\u03b9\u03b3\u03bc\u03b1."
+                          "\u03b5\u03bb"),
+    };
+    for (const char* file : {"international.ods", "international.xlsx"}) {
+        for (const bool international : {false, true}) {
+            Host host;
+            host.files = {fixture(file)};
+            tsl::ExtractionRun run(*suite);
+            run.setInternational(international);
+            run.start(host);
+            if (international) {
+                EXPECT_EQ(host.results, twelve + QStringList{QStringLiteral("ann@example.com")})
+                    << file;
+                EXPECT_EQ(run.internationalSkipped(), 0) << file;
+            } else {
+                EXPECT_EQ(host.results, QStringList{QStringLiteral("ann@example.com")}) << file;
+                EXPECT_EQ(run.internationalSkipped(), 12) << file;
+            }
+        }
+    }
+    suite.reset();
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
+}
+
 }  // namespace

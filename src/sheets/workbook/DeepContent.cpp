@@ -28,6 +28,7 @@
 #include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <rtl/uri.hxx>
+#include <rtl/ustrbuf.hxx>
 
 #include <algorithm>
 #include <tuple>
@@ -86,6 +87,27 @@ void addFieldLinks(const Reference<css::sheet::XCellRangesQuery>& query,
     }
 }
 
+// A formula whose link the suite has not worked out: the formula, each mailto: literal in it
+// given as its recipients, so that a subject or a body is not read there either.
+OUString formulaLinkText(const OUString& formula) {
+    ::rtl::OUStringBuffer text;
+    sal_Int32 from = 0;
+    for (;;) {
+        const sal_Int32 open = formula.indexOf('"', from);
+        const sal_Int32 close = open < 0 ? -1 : formula.indexOf('"', open + 1);
+        if (close < 0) {
+            break;
+        }
+        const OUString literal = formula.copy(open + 1, close - open - 1);
+        text.append(formula.copy(from, open + 1 - from));
+        text.append(literal.startsWithIgnoreAsciiCase("mailto:") ? linkTextOf(literal) : literal);
+        text.append('"');
+        from = close + 1;
+    }
+    text.append(formula.copy(from));
+    return text.makeStringAndClear();
+}
+
 // Cells whose formula makes a link (HYPERLINK): its target, or the formula when the suite
 // has not worked it out.
 void addFormulaLinks(const Reference<css::sheet::XSpreadsheet>& sheet,
@@ -115,7 +137,7 @@ void addFormulaLinks(const Reference<css::sheet::XSpreadsheet>& sheet,
                     sheet->getCellByPosition(column, row), UNO_QUERY);
                 const OUString target = stringProperty(cell, "Hyperlink");
                 add(out, row, column, reader::kInLink,
-                    target.isEmpty() ? formula : linkTextOf(target));
+                    target.isEmpty() ? formulaLinkText(formula) : linkTextOf(target));
             }
         }
     }
@@ -312,14 +334,35 @@ OUString linkTextOf(const OUString& url) {
     if (!url.startsWithIgnoreAsciiCase("mailto:")) {
         return url;
     }
-    OUString address = url.copy(7);
-    const sal_Int32 query = address.indexOf('?');
-    if (query >= 0) {
-        address = address.copy(0, query);
+    const auto decoded = [](const OUString& part) {
+        const OUString text =
+            ::rtl::Uri::decode(part, rtl_UriDecodeWithCharset, RTL_TEXTENCODING_UTF8);
+        return text.isEmpty() ? part : text;
+    };
+    // The recipients: the path, then the to, cc and bcc fields in their order; the subject,
+    // the body and any other field are not addresses to us.
+    const OUString rest = url.copy(7);
+    const sal_Int32 query = rest.indexOf('?');
+    if (query < 0) {
+        return decoded(rest);
     }
-    const OUString decoded =
-        ::rtl::Uri::decode(address, rtl_UriDecodeWithCharset, RTL_TEXTENCODING_UTF8);
-    return decoded.isEmpty() ? address : decoded;
+    ::rtl::OUStringBuffer text(decoded(rest.copy(0, query)));
+    const OUString fields = rest.copy(query + 1);
+    sal_Int32 next = 0;
+    do {
+        const OUString field = fields.getToken(0, '&', next);
+        const sal_Int32 equals = field.indexOf('=');
+        if (equals < 0) {
+            continue;
+        }
+        const OUString name = decoded(field.copy(0, equals));
+        if (name.equalsIgnoreAsciiCase("to") || name.equalsIgnoreAsciiCase("cc") ||
+            name.equalsIgnoreAsciiCase("bcc")) {
+            text.append(' ');
+            text.append(decoded(field.copy(equals + 1)));
+        }
+    } while (next >= 0);
+    return text.makeStringAndClear();
 }
 
 }  // namespace tsl::uno

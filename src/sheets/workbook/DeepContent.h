@@ -32,8 +32,9 @@ std::vector<DeepText> sheetExtrasOf(
     const ::com::sun::star::uno::Reference<::com::sun::star::sheet::XSpreadsheet>& sheet,
     const ::com::sun::star::uno::Reference<::com::sun::star::uno::XInterface>& document);
 
-// What of a link target goes to the scanner: the address part of a mailto: link,
-// percent-decoded; any other target as it is.
+// What of a link target goes to the scanner: the recipients of a mailto: link (its path and
+// its to, cc and bcc fields), percent-decoded and set apart by spaces; any other target as it
+// is.
 ::rtl::OUString linkTextOf(const ::rtl::OUString& url);
 
 }  // namespace tsl::uno

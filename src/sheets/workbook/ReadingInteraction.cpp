@@ -36,6 +36,19 @@ bool choose(const Sequence<Reference<css::task::XInteractionContinuation>>& cont
     return false;
 }
 
+// The suite's codes for an encrypted file it could not open: an encryption method its filter
+// cannot decrypt (as the Excel 97-2003 filter says of some XOR and RC4 workbooks, asking for
+// no password first), and a wrong password from a filter or from the document layer.
+constexpr sal_uInt32 kUnsupportedEncryption = 0x10b10;
+constexpr sal_uInt32 kFilterWrongPassword = 0x1000f;
+constexpr sal_uInt32 kWrongPassword = 0x2b0b;
+
+bool encryptionCode(sal_uInt32 code) {
+    const sal_uInt32 plain = code & ~(kWarningBit | kDynamicBits);
+    return plain == kUnsupportedEncryption || plain == kFilterWrongPassword ||
+           plain == kWrongPassword;
+}
+
 OUString codeText(sal_uInt32 code) {
     return "0x" +
            OUString::number(static_cast<sal_Int64>(code & ~(kWarningBit | kDynamicBits)), 16);
@@ -83,6 +96,7 @@ void SAL_CALL ReadingInteraction::handle(const Reference<css::task::XInteraction
             }
         } else {
             errors_.push_back(error.ErrCode);
+            encrypted_ = encrypted_ || encryptionCode(error.ErrCode);
             choose<css::task::XInteractionAbort>(continuations);
         }
     }
@@ -94,6 +108,7 @@ void SAL_CALL ReadingInteraction::handle(const Reference<css::task::XInteraction
 void ReadingInteraction::reset() {
     std::lock_guard lock(mutex_);
     password_ = false;
+    encrypted_ = false;
     repaired_ = false;
     warnings_.clear();
     errors_.clear();
@@ -121,7 +136,7 @@ OUString ReadingInteraction::partialReadDescription() const {
 
 OUString ReadingInteraction::loadFailureDescription(const OUString& failure) const {
     std::lock_guard lock(mutex_);
-    if (password_) {
+    if (password_ || encrypted_) {
         return "The file is protected by a password.";
     }
     if (!errors_.empty()) {

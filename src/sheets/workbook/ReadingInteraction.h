@@ -25,12 +25,15 @@ public:
     bool passwordRequested() const;
     // Empty when the suite reported nothing; otherwise what it could not read, in words.
     ::rtl::OUString partialReadDescription() const;
-    // Why loading failed, given what the suite said and the failure's own text.
+    // Why loading failed, given what the suite said and the failure's own text. An encrypted
+    // file is "protected by a password" whether the suite asked for one or only said it could
+    // not decrypt it.
     ::rtl::OUString loadFailureDescription(const ::rtl::OUString& failure) const;
 
 private:
     mutable std::mutex mutex_;
     bool password_ = false;
+    bool encrypted_ = false;  // the suite named an encryption it could not open
     bool repaired_ = false;
     std::vector<sal_uInt32> warnings_;
     std::vector<sal_uInt32> errors_;

@@ -5,6 +5,7 @@
 // reading of the pattern.
 #include "common/ErrorReport.h"
 #include "extraction/ExtractEmails.h"
+#include "extraction/InternationalAddress.h"
 
 #include <QSet>
 #include <QString>
@@ -102,11 +103,17 @@ bool referenceValid(const QString& s) {
 }
 
 // The split in its documented order, one separator after the other, with the lone line feed
-// as the last cut.
+// and then the Unicode spaces as the last cuts.
 QStringList referenceSplit(const QString& blanked) {
+    QStringList separators{QStringLiteral("\r\n"), QStringLiteral("\t"), QStringLiteral("\r"),
+                           QStringLiteral("\n"), QStringLiteral(" ")};
+    for (const char16_t space :
+         {0x00A0, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009,
+          0x200A, 0x202F, 0x205F, 0x3000, 0x2028, 0x2029}) {
+        separators.append(QString(QChar(space)));
+    }
     QStringList pieces{blanked};
-    for (const QString& sep : {QStringLiteral("\r\n"), QStringLiteral("\t"), QStringLiteral("\r"),
-                               QStringLiteral("\n"), QStringLiteral(" ")}) {
+    for (const QString& sep : std::as_const(separators)) {
         QStringList next;
         for (const QString& piece : pieces) {
             next += piece.split(sep);
@@ -185,6 +192,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     check(uiCalls >= found.size(), "user interface not let through per candidate", text);
     check(tsl::ExtractEmailToArray(text).isEmpty(), "second scan in the run found more", text);
+    tsl::renewSeenAddresses();
+
+    // With international addresses: the same ones and more, each valid one way or the other,
+    // in the text, once by its folded key; what the default scan passed over is what it adds.
+    const qsizetype passedOver = [&] {
+        tsl::ExtractEmailToArray(text);
+        const qsizetype n = tsl::seenAddresses().skippedInternational();
+        tsl::renewSeenAddresses();
+        return n;
+    }();
+    const QStringList wide = tsl::ExtractEmailToArray(text, {}, nullptr, tsl::ScanOptions{true});
+    check(tsl::seenAddresses().skippedInternational() == 0, "skipped with the option on", text);
+    QSet<QString> wideKeys;
+    QStringList asciiOnes;
+    for (const QString& a : wide) {
+        const bool ascii = tsl::IsValidEmail(a);
+        check(ascii || tsl::IsValidInternationalEmail(a), "returned address is no address", a);
+        check(ascii != tsl::beyondAscii(a), "an address both ways or neither", a);
+        check(text.contains(a), "returned address not in the text", a);
+        const QString key = tsl::SeenKey(a);
+        check(!wideKeys.contains(key), "address returned twice (folded)", a);
+        wideKeys.insert(key);
+        if (ascii) {
+            asciiOnes.append(a);
+        }
+    }
+    check(wide.size() - asciiOnes.size() >= passedOver, "fewer added than were passed over", text);
     tsl::renewSeenAddresses();
     return 0;
 }
