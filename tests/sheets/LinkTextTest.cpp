@@ -2,7 +2,7 @@
 // else of it; other targets as they are.
 #ifdef TESSALOOM_HAVE_UNO
 #include "extraction/ExtractEmails.h"
-#include "sheets/uno/DeepContent.h"
+#include "sheets/workbook/DeepContent.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
