@@ -24,6 +24,7 @@ const QString kListFiles = QStringLiteral("list-files");
 const QString kProgress = QStringLiteral("progress");
 const QString kNoProgress = QStringLiteral("no-progress");
 const QString kDeep = QStringLiteral("deep");
+const QString kInternational = QStringLiteral("international");
 
 // Options that take a value in the next argument when none is attached.
 bool takesValue(const QString& name) {
@@ -325,6 +326,7 @@ CliOptions parseArguments(const QStringList& args) {
         o.progress = ProgressMode::Never;
     }
     o.deep = p.isSet(kDeep);
+    o.international = p.isSet(kInternational);
     if (p.isSet(kShard)) {
         const QStringList shards = p.values(kShard);
         if (shards.size() > 1 || !parseShard(shards.front(), o.shard)) {
@@ -344,7 +346,7 @@ CliOptions parseArguments(const QStringList& args) {
 
     if (p.isSet(kMerge)) {
         const QString other = firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats,
-                                           kProgress, kNoProgress, kDeep});
+                                           kProgress, kNoProgress, kDeep, kInternational});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --merge"));
         }
@@ -416,8 +418,14 @@ QList<QCommandLineOption> optionList() {
         {kDeep, QStringLiteral("Also search links (mailto: targets and other link targets), notes, "
                                "shapes, text boxes, form controls, and the sheets' headers and "
                                "footers.")},
+        {kInternational,
+         QStringLiteral("Also find addresses with letters beyond ASCII: UTF-8 local parts and "
+                        "internationalised domain names (checked with libidn2), printed as "
+                        "found and compared by Unicode case folding.")},
         {kStats,
-         QStringLiteral("Print a summary of each file and a total line on standard error.")},
+         QStringLiteral("Print a summary of each file and a total line on standard error (and "
+                        "how many international addresses were passed over without "
+                        "--international).")},
         {kProgress,
          QStringLiteral("Draw the progress line on standard error even where it is not by "
                         "default (see Progress).")},
@@ -499,7 +507,11 @@ QString usageHint() {
 }
 
 QString versionText() {
-    return QStringLiteral("tessaloom-extract %1\n").arg(QStringLiteral(TESSALOOM_VERSION));
+    return QStringLiteral("tessaloom-extract %1\n").arg(toolVersion());
+}
+
+QString toolVersion() {
+    return QStringLiteral(TESSALOOM_VERSION);
 }
 
 }  // namespace tsl::cli

@@ -54,6 +54,8 @@ struct CliOptions {
     bool stats = false;
     ProgressMode progress = ProgressMode::Auto;
     bool deep = false;  // links, notes, shapes, headers and footers too
+    // Also addresses with letters beyond ASCII, compared by Unicode case folding.
+    bool international = false;
     Shard shard;
     bool shardGiven = false;  // --shard, even 1/1: a jsonl output carries the shard records
     bool partial = false;     // --merge prints what it can of an incomplete set
@@ -81,5 +83,7 @@ QString helpText();
 // The one line printed after a usage error.
 QString usageHint();
 QString versionText();
+// The version alone ("0.1"), as shard records name it.
+QString toolVersion();
 
 }  // namespace tsl::cli
