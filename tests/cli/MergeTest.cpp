@@ -290,4 +290,32 @@ TEST(RunMerge, UnreadableInputsAndBadLinesMakeTheSetIncomplete) {
     EXPECT_NE(m.err.find("shard 1/2 is missing"), std::string::npos) << m.err;
 }
 
+// Names are shown as they are, whatever they hold: "%1" in a name is no place holder.
+TEST(RunMerge, NamesWithPercentSignsAreShownAsTheyAre) {
+    QTemporaryDir dir;
+    const QString odd = dir.filePath("x%1 %2.jsonl");
+    {
+        QFile f(odd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(shardOutput(1, 2, 2, {rec("a@x.com", 1)}).split('\n').first() + "\nno record\n");
+    }
+    tsl::test::CapturedOutput captured;
+    const auto writer = tsl::cli::makeRecordWriter(tsl::cli::Format::Lines, captured.output());
+    tsl::cli::MergeSetup setup;
+    setup.inputs = {odd};
+    setup.writer = writer.get();
+    setup.output = &captured.output();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(tsl::cli::runMerge(setup), tsl::cli::kMergeIncomplete);
+    QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    err.replace(dir.path() + '/', QString());
+    EXPECT_EQ(err.split('\n', Qt::SkipEmptyParts),
+              (QStringList{"tessaloom-extract: x%1 %2.jsonl:2: not a jsonl record of "
+                           "tessaloom-extract",
+                           "tessaloom-extract: shard 1/2 in x%1 %2.jsonl is incomplete: it ends "
+                           "before its last record (stopped, or still running)",
+                           "tessaloom-extract: shard 2/2 is missing",
+                           "tessaloom-extract: shards to run again: 1-2"}));
+}
+
 }  // namespace

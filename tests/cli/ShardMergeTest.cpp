@@ -4,10 +4,12 @@
 #include "cli/io/RecordWriter.h"
 #include "cli/shards/Merge.h"
 #include "cli/shards/ShardRecords.h"
+#include "common/FileNames.h"
 #include "support/QtPrinters.h"
 
 #include "CapturedOutput.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -69,6 +71,15 @@ TEST(ShardRecords, TheDigestTellsListsApart) {
     EXPECT_NE(ab, tsl::cli::listDigest({"/b", "/a"}));
     EXPECT_NE(ab, tsl::cli::listDigest({"/a/b"}));
     EXPECT_NE(ab, tsl::cli::listDigest({"/a", "/b", "/c"}));
+    // Names that are not UTF-8 count by their bytes: lists in another order differ.
+    const QString fe = tsl::decodeFileName("/d/\xfe.ods");
+    const QString ff = tsl::decodeFileName("/d/\xff.ods");
+    EXPECT_NE(tsl::cli::listDigest({fe, ff}), tsl::cli::listDigest({ff, fe}));
+    EXPECT_NE(tsl::cli::listDigest({fe}), tsl::cli::listDigest({ff}));
+    // And the digest is that of the bytes, each name ended by a NUL.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView("/d/\xfe.ods\0/d/\xff.ods\0", 18));
+    EXPECT_EQ(tsl::cli::listDigest({fe, ff}), "sha256:" + hash.result().toHex());
 }
 
 class NotAShardRecord : public ::testing::TestWithParam<const char*> {};

@@ -17,7 +17,7 @@ enum ExitCode : int {
     kUsage = 2,
     kSuiteMissing = 3,
     kWriteFailed = 4,
-    // --merge: a shard is missing, given twice, cut short or of another list.
+    // --merge: the inputs are not one whole set of shards made one way.
     kMergeIncomplete = 5,
     // Standard output's reader went away (| head): what a shell shows for a filter that
     // SIGPIPE ended, so that pipelines and `set -o pipefail` treat us like any other filter.

@@ -92,7 +92,7 @@ uint64_t FirstSeen::store(QByteArrayView key) {
     if (blocks_.empty() || used_ + need > blockSizes_.back()) {
         // A key longer than a block gets a block of its own; offsets in it stay 0.
         const size_t size = std::max(kBlockSize, need);
-        blocks_.push_back(std::make_unique<char[]>(size));
+        blocks_.push_back(std::unique_ptr<char[]>(new char[size]));  // unset: filled as used
         blockSizes_.push_back(size);
         stored_ += static_cast<int64_t>(size);
         used_ = 0;

@@ -337,13 +337,13 @@ private:
 class Cursor {
 public:
     Cursor(int input, int64_t begin, int64_t end, size_t buffer)
-        : input_(input), pos_(begin), end_(end), buffer_(buffer) {}
+        : input_(input), pos_(begin), end_(end), buffer_(new char[buffer]), size_(buffer) {}
 
     // The next record; false at the part's end, or with failed set when the input changed
     // (strict: a line that is no record means that too; else it was reported and is passed).
     bool next(OpenInputs& files, bool strict, bool& failed) {
         for (;;) {
-            const char* data = buffer_.data();
+            const char* data = buffer_.get();
             const auto* nl =
                 static_cast<const char*>(std::memchr(data + head_, '\n', tail_ - head_));
             QByteArrayView line;
@@ -387,13 +387,16 @@ public:
 private:
     bool fill(OpenInputs& files) {
         if (head_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + head_, tail_ - head_);
+            std::memmove(buffer_.get(), buffer_.get() + head_, tail_ - head_);
             tail_ -= head_;
             head_ = 0;
         }
-        if (tail_ == buffer_.size()) {
-            if (static_cast<qsizetype>(buffer_.size()) <= kLongestLine) {
-                buffer_.resize(buffer_.size() * 2);
+        if (tail_ == size_) {
+            if (static_cast<qsizetype>(size_) <= kLongestLine) {
+                std::unique_ptr<char[]> bigger(new char[size_ * 2]);
+                std::memcpy(bigger.get(), buffer_.get(), tail_);
+                buffer_ = std::move(bigger);
+                size_ *= 2;
             } else {
                 // A line too long to be ours (reported the first time): passed over.
                 skipping_ = true;
@@ -401,8 +404,8 @@ private:
             }
         }
         const auto want = static_cast<size_t>(
-            std::min<int64_t>(end_ - pos_, static_cast<int64_t>(buffer_.size() - tail_)));
-        const ssize_t n = files.readAt(input_, buffer_.data() + tail_, want, pos_);
+            std::min<int64_t>(end_ - pos_, static_cast<int64_t>(size_ - tail_)));
+        const ssize_t n = files.readAt(input_, buffer_.get() + tail_, want, pos_);
         if (n <= 0) {
             return false;
         }
@@ -414,7 +417,8 @@ private:
     int input_;
     int64_t pos_;
     int64_t end_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // left unset: only what is read is looked at
+    size_t size_;
     size_t head_ = 0;
     size_t tail_ = 0;
     bool skipping_ = false;

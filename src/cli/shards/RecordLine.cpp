@@ -214,14 +214,24 @@ struct Value {
 enum Field { kAddress, kFile, kPath, kSheet, kSheetName, kRow, kColumn, kWhere, kFieldCount };
 
 int fieldOf(QByteArrayView name) {
-    static const std::array<QByteArrayView, kFieldCount> names{
-        "address", "file", "path", "sheet", "sheet_name", "row", "column", "where"};
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (name == names[static_cast<size_t>(i)]) {
-            return i;
-        }
+    // By length first: every line holds every key.
+    const auto is = [&](const char* key, int field) { return name == key ? field : -1; };
+    switch (name.size()) {
+        case 3:
+            return is("row", kRow);
+        case 4:
+            return name[0] == 'f' ? is("file", kFile) : is("path", kPath);
+        case 5:
+            return name[0] == 's' ? is("sheet", kSheet) : is("where", kWhere);
+        case 6:
+            return is("column", kColumn);
+        case 7:
+            return is("address", kAddress);
+        case 10:
+            return is("sheet_name", kSheetName);
+        default:
+            return -1;
     }
-    return -1;
 }
 
 // A whole number from first up to the limit of a 32-bit count.
