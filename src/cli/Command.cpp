@@ -31,7 +31,8 @@ int dispatch(const CliOptions& options, Output& output, Interruption& interrupti
     switch (options.mode) {
         case CliOptions::Mode::Stdin: {
             const auto writer = makeRecordWriter(options.format, output);
-            return runStdinMode(*writer, output, &interruption.flag(), interruption.wakeFd());
+            return runStdinMode(*writer, output, &interruption.flag(), interruption.wakeFd(),
+                                options.international);
         }
         case CliOptions::Mode::Merge: {
             const auto writer = makeRecordWriter(options.format, output);

@@ -73,6 +73,8 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     setup.monitor = &monitor;
     setup.stop = &interruption.flag();
     setup.deep = options.deep;
+    setup.international = options.international;
+    setup.kinds = options.extensions;
     setup.shardRecords = options.shardGiven && options.format == Format::Jsonl;
     const int toRead =
         static_cast<int>(shardPositions(static_cast<int>(files.size()), options.shard).size());
@@ -80,8 +82,7 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
         // Nothing to read here: no suite to start.
         writer->begin();
         if (setup.shardRecords) {
-            output.write(shardStartRecord(
-                ShardStart{options.shard, static_cast<int>(files.size()), listDigest(files)}));
+            output.write(shardStartRecord(shardStartOf(setup)));
             output.write(shardEndRecord(ShardEnd{options.shard, 0, 0, {}}));
         }
         writer->end();

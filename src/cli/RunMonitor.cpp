@@ -44,6 +44,13 @@ QString totalStatsLine(const RunTotals& t, double secs) {
         .arg(seconds(secs));
 }
 
+QString internationalSkippedLine(int64_t count) {
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" international address skipped")
+                       : QStringLiteral(" international addresses skipped")) +
+           QStringLiteral("; --international reads them");
+}
+
 RunMonitor::RunMonitor(std::FILE* stats, std::unique_ptr<Progress> progress, Progress::Clock clock)
     : stats_(stats),
       progress_(std::move(progress)),
@@ -86,6 +93,10 @@ void RunMonitor::runEnded(bool stopped) {
             line += QStringLiteral(", stopped");
         }
         std::fprintf(stats_, "%s\n", line.toUtf8().constData());
+        if (internationalSkipped_ > 0) {
+            std::fprintf(stats_, "%s\n",
+                         internationalSkippedLine(internationalSkipped_).toUtf8().constData());
+        }
         std::fflush(stats_);
     }
 }

@@ -24,6 +24,7 @@ const QString kListFiles = QStringLiteral("list-files");
 const QString kProgress = QStringLiteral("progress");
 const QString kNoProgress = QStringLiteral("no-progress");
 const QString kDeep = QStringLiteral("deep");
+const QString kInternational = QStringLiteral("international");
 
 // Options that take a value in the next argument when none is attached.
 bool takesValue(const QString& name) {
@@ -165,26 +166,34 @@ const char* const kMoreHelp =
     "\n"
     "Shards:\n"
     "  With --shard and --format jsonl, the output starts with a record naming the shard\n"
-    "  (\"shard\": \"K/N\"), the number of files in the whole list (\"files\") and a digest\n"
-    "  of the list (\"list\"), and ends, only when the shard read all of its files, with a\n"
-    "  record of the same shard with \"complete\": true, its counts and its failed files.\n"
-    "  Neither has an \"address\" key: jq 'select(.address)' or grep '\"address\"' keeps\n"
-    "  the addresses only. --merge takes the shards' outputs only when every shard 1..N is\n"
-    "  there once, of the same list and complete (else exit status 5, each problem named),\n"
-    "  and reports the files the shards could not read as one run reports them.\n";
+    "  (\"shard\": \"K/N\"), the number of files in the whole list (\"files\"), a digest\n"
+    "  of the list (\"list\") and how it was made: the version and the options that change\n"
+    "  what is found (\"version\", \"deep\", \"international\", and \"kinds\", what a folder\n"
+    "  gives). It ends, only when the shard read all of its files, with a record of the same\n"
+    "  shard with \"complete\": true, its counts and its failed files. Neither has an\n"
+    "  \"address\" key: jq 'select(.address)' or grep '\"address\"' keeps the addresses\n"
+    "  only. --merge takes the shards' outputs only when every shard 1..N is there once, of\n"
+    "  the same list, made the same way and complete, and every input is a shard's output\n"
+    "  (else exit status 5, each problem named, then \"shards to run again: 2,5-7\"), and\n"
+    "  reports the files the shards could not read as one run reports them. It reads its\n"
+    "  inputs twice (standard input is kept in a temporary file meanwhile): first to check\n"
+    "  the set, then side by side in the order of the files; its memory is that of the\n"
+    "  distinct addresses printed.\n";
 
 const ExitStatusInfo kExitStatuses[] = {
     {"0", "every file was read"},
     {"1",
-     "some file (or --merge input) could not be read; each is reported on standard error "
-     "and the others are read"},
+     "some file could not be read (by the run, or by a shard that --merge puts together); "
+     "each is reported on standard error and the others are read"},
     {"2", "wrong usage, or a --files-from list cannot be read"},
     {"3", "LibreOffice cannot be started"},
     {"4", "standard output cannot be written (disk full, closed when we started)"},
     {"5",
-     "--merge: a shard is missing, given twice, cut short (it lacks its last record) or cut "
-     "from another list; each is named on standard error, and nothing is printed unless "
-     "--partial is given"},
+     "--merge: the inputs are not one whole set of shards: a shard is missing, given twice, "
+     "cut short (it lacks its last record), cut from another list or made otherwise "
+     "(another version, --deep, --international or --ext), or an input is not a shard's "
+     "output (cannot be read, empty, a line that is no record); each is named on standard "
+     "error with the shards to run again, and nothing is printed unless --partial is given"},
     {"141",
      "standard output's reader went away (| head): the run ends at once, without a "
      "message, with the status a shell shows for a filter that SIGPIPE ended"},
@@ -325,6 +334,7 @@ CliOptions parseArguments(const QStringList& args) {
         o.progress = ProgressMode::Never;
     }
     o.deep = p.isSet(kDeep);
+    o.international = p.isSet(kInternational);
     if (p.isSet(kShard)) {
         const QStringList shards = p.values(kShard);
         if (shards.size() > 1 || !parseShard(shards.front(), o.shard)) {
@@ -344,7 +354,7 @@ CliOptions parseArguments(const QStringList& args) {
 
     if (p.isSet(kMerge)) {
         const QString other = firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats,
-                                           kProgress, kNoProgress, kDeep});
+                                           kProgress, kNoProgress, kDeep, kInternational});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --merge"));
         }
@@ -416,8 +426,14 @@ QList<QCommandLineOption> optionList() {
         {kDeep, QStringLiteral("Also search links (mailto: targets and other link targets), notes, "
                                "shapes, text boxes, form controls, and the sheets' headers and "
                                "footers.")},
+        {kInternational,
+         QStringLiteral("Also find addresses with letters beyond ASCII: UTF-8 local parts and "
+                        "internationalised domain names (checked with libidn2), printed as "
+                        "found and compared by Unicode case folding.")},
         {kStats,
-         QStringLiteral("Print a summary of each file and a total line on standard error.")},
+         QStringLiteral("Print a summary of each file and a total line on standard error (and "
+                        "how many international addresses were passed over without "
+                        "--international).")},
         {kProgress,
          QStringLiteral("Draw the progress line on standard error even where it is not by "
                         "default (see Progress).")},
@@ -499,7 +515,11 @@ QString usageHint() {
 }
 
 QString versionText() {
-    return QStringLiteral("tessaloom-extract %1\n").arg(QStringLiteral(TESSALOOM_VERSION));
+    return QStringLiteral("tessaloom-extract %1\n").arg(toolVersion());
+}
+
+QString toolVersion() {
+    return QStringLiteral(TESSALOOM_VERSION);
 }
 
 }  // namespace tsl::cli

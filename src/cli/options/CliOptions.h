@@ -17,7 +17,7 @@ enum ExitCode : int {
     kUsage = 2,
     kSuiteMissing = 3,
     kWriteFailed = 4,
-    // --merge: a shard is missing, given twice, cut short or of another list.
+    // --merge: the inputs are not one whole set of shards made one way.
     kMergeIncomplete = 5,
     // Standard output's reader went away (| head): what a shell shows for a filter that
     // SIGPIPE ended, so that pipelines and `set -o pipefail` treat us like any other filter.
@@ -54,6 +54,8 @@ struct CliOptions {
     bool stats = false;
     ProgressMode progress = ProgressMode::Auto;
     bool deep = false;  // links, notes, shapes, headers and footers too
+    // Also addresses with letters beyond ASCII, compared by Unicode case folding.
+    bool international = false;
     Shard shard;
     bool shardGiven = false;  // --shard, even 1/1: a jsonl output carries the shard records
     bool partial = false;     // --merge prints what it can of an incomplete set
@@ -81,5 +83,7 @@ QString helpText();
 // The one line printed after a usage error.
 QString usageHint();
 QString versionText();
+// The version alone ("0.1"), as shard records name it.
+QString toolVersion();
 
 }  // namespace tsl::cli
