@@ -18,9 +18,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 
 #include <algorithm>
@@ -35,7 +32,6 @@ namespace tsl::uno {
 
 namespace css = ::com::sun::star;
 using css::uno::Reference;
-using css::uno::UNO_QUERY;
 
 namespace {
 
@@ -192,6 +188,8 @@ void UnoSuite::start() {
     StagedFile::clear(stagingFolderOf(*profile_));
     try {
         startOnce(binary, programFolder);
+    } catch (const SuitePipeTakenError&) {
+        throw;  // another user's doing: a fresh profile would change nothing
     } catch (const SuiteError&) {
         if (aborted_) {
             throw;  // killed on purpose: the profile is fine
@@ -242,16 +240,15 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
         });
         // Our own side of UNO comes up while the suite starts.
         const Reference<css::uno::XComponentContext> local = localContext(programFolder);
-        const OUString url = toOUString(
-            QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
         const auto deadline = std::chrono::steady_clock::now() + bound;
-        const QString socket = SuiteProcess::pipeSocketPath(pipe);
+        const QString socket = process_.pipeSocket();
         bool exitedForRestart = false;
         bool foreign = false;
         auto pause = kFirstPause;
         for (;;) {
-            // Connected to only once the socket is there, ours, and answered by our suite.
-            const PipeCheck check = checkSuitePipe(socket, process_.pid());
+            // Used only once the socket is there, ours, and answered by our suite: the bridge
+            // is made over the very connection that was checked.
+            PipeCheck check = checkSuitePipe(socket, process_.pid());
             if (check.state == PipeState::Foreign) {
                 foreign = true;
                 foreignReason = check.reason;
@@ -265,12 +262,10 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
             }
             if (check.state == PipeState::Ours) {
                 try {
-                    Reference<css::bridge::XUnoUrlResolver> resolver =
-                        css::bridge::UnoUrlResolver::create(local);
                     const pid_t group = process_.pid();
                     watchdog_->arm(bound, [group] { SuiteProcess::killGroup(group); });
-                    Reference<css::uno::XComponentContext> remote(resolver->resolve(url),
-                                                                  UNO_QUERY);
+                    const Reference<css::uno::XComponentContext> remote =
+                        remoteContextOver(local, check.connection.release(), socket);
                     const bool expired = watchdog_->disarm() != Watchdog::Trip::None;
                     if (remote.is() && !expired) {
                         session_ = std::make_shared<Session>(remote, remote->getServiceManager(),
@@ -278,8 +273,6 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                         process_.adoptSocketFiles(socketFilesBoundBy(process_.pid()));
                         return;
                     }
-                } catch (const css::connection::NoConnectException&) {
-                    watchdog_->disarm();
                 } catch (const css::uno::Exception& e) {
                     watchdog_->disarm();
                     if (!process_.alive()) {
