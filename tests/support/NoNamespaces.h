@@ -36,8 +36,8 @@ public:
         if (kind == NoMounts) {
             rc |= seccomp_rule_add(ctx.get(), SCMP_ACT_ERRNO(EPERM), SCMP_SYS(mount), 0);
         } else {
-            const unsigned long flags[] = {CLONE_NEWUSER, CLONE_NEWNS,  CLONE_NEWNET,
-                                           CLONE_NEWPID,  CLONE_NEWIPC, CLONE_NEWUTS,
+            const unsigned long flags[] = {CLONE_NEWUSER,  CLONE_NEWNS,  CLONE_NEWNET,
+                                           CLONE_NEWPID,   CLONE_NEWIPC, CLONE_NEWUTS,
                                            CLONE_NEWCGROUP};
             for (const unsigned long flag : flags) {
                 for (const int call : {SCMP_SYS(unshare), SCMP_SYS(clone)}) {

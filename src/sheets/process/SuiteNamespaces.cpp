@@ -78,8 +78,8 @@ unsigned long lockedFlags(const std::string& path) {
     }
     unsigned long flags = 0;
     const std::pair<unsigned long, unsigned long> pairs[] = {
-        {ST_NOSUID, MS_NOSUID},     {ST_NODEV, MS_NODEV},           {ST_NOEXEC, MS_NOEXEC},
-        {ST_NOATIME, MS_NOATIME},   {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME},
+        {ST_NOSUID, MS_NOSUID},   {ST_NODEV, MS_NODEV},           {ST_NOEXEC, MS_NOEXEC},
+        {ST_NOATIME, MS_NOATIME}, {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME},
     };
     for (const auto& [statFlag, mountFlag] : pairs) {
         if (vfs.f_flag & statFlag) {

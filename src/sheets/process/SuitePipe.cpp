@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +72,9 @@ QString ownerText(uid_t uid) {
     std::vector<char> buffer(16384);
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
         found->pw_name && *found->pw_name) {
-        return QStringLiteral("user %1 (uid %2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
+        return QStringLiteral("user %1 (uid %2)")
+            .arg(QString::fromLocal8Bit(found->pw_name))
+            .arg(uid);
     }
     return QStringLiteral("uid %1").arg(uid);
 }
@@ -167,9 +170,21 @@ QString newSuitePipeName() {
 }
 
 QString singleInstancePipeName(const QString& profileDir) {
-    // The URL exactly as the suite is given it (see SuiteProcess::start), in the runtime's
-    // UTF-16 as it lies in memory.
-    const QString url = fileUrlOfPath(profileDir);
+    // The runtime hashes the profile's URL as it makes it again from the folder's name (not as
+    // we gave it): every byte escaped but letters, digits and !$&'()*+,-./:=@_~, and the
+    // escapes in upper case, in its UTF-16 as it lies in memory.
+    static constexpr char kKept[] = "!$&'()*+,-./:=@_~";
+    QString url = QStringLiteral("file://");
+    for (const char c : encodeFileName(profileDir)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) && byte < 0x80) {
+            url += QLatin1Char(c);
+        } else if (byte != 0 && std::strchr(kKept, c)) {
+            url += QLatin1Char(c);
+        } else {
+            url += QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+        }
+    }
     const QByteArray md5 = QCryptographicHash::hash(
         QByteArrayView(reinterpret_cast<const char*>(url.utf16()), url.size() * 2),
         QCryptographicHash::Md5);
@@ -225,13 +240,14 @@ PipeCheck checkSuitePipe(const QString& socketPath, pid_t suite) {
     if (::lstat(path.constData(), &st) != 0) {
         return {PipeState::Missing, {}, {}};
     }
-    if (!S_ISSOCK(st.st_mode)) {
-        return {PipeState::Foreign, QStringLiteral("%1 is not a socket").arg(socketPath), {}};
-    }
     if (st.st_uid != ::getuid()) {
         return {PipeState::Foreign,
-                QStringLiteral("%1 belongs to %2").arg(socketPath, ownerText(st.st_uid)),
+                QStringLiteral("the name of its pipe %1 is taken: a %2 of %3 is there")
+                    .arg(socketPath, kindOf(st.st_mode), ownerText(st.st_uid)),
                 {}};
+    }
+    if (!S_ISSOCK(st.st_mode)) {
+        return {PipeState::Foreign, QStringLiteral("%1 is not a socket").arg(socketPath), {}};
     }
     // In a folder anyone may write to, only the sticky bit keeps others from swapping it.
     struct stat folder {};
@@ -254,9 +270,10 @@ PipeCheck checkSuitePipe(const QString& socketPath, pid_t suite) {
                 {}};
     }
     if (peer.uid != ::getuid()) {
-        return {PipeState::Foreign,
-                QStringLiteral("%1 is answered by %2").arg(socketPath, ownerText(peer.uid)),
-                {}};
+        return {
+            PipeState::Foreign,
+            QStringLiteral("its pipe %1 is answered by %2").arg(socketPath, ownerText(peer.uid)),
+            {}};
     }
     if (!inGroup(peer.pid, suite)) {
         return {PipeState::Foreign,

@@ -48,6 +48,7 @@ QString newSuitePipeName();
 
 // The name of the single-instance pipe a suite with the profile folder profileDir makes (its
 // runtime's: the MD5 of the profile's URL in UTF-16, each byte in hex without padding).
+// profileDir is absolute, and exists (the runtime takes the URL from the folder).
 QString singleInstancePipeName(const QString& profileDir);
 
 // Where the suite's runtime puts the pipe called name when it makes its sockets in folder.
@@ -73,7 +74,7 @@ enum class PipeState {
 
 struct PipeCheck {
     PipeState state = PipeState::Missing;
-    QString reason;     // for Foreign: what was wrong
+    QString reason;      // for Foreign: what was wrong
     OwnedFd connection;  // for Ours: the connection made to check it, to be used as it is
 };
 

@@ -213,9 +213,8 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
         // name there that another user holds would stop it or answer in its place.
         removePipeFolder(pipeFolder_);
         pipeFolder_.clear();
-        socketFolder_ = place == static_cast<char>(SocketPlace::VarTmp)
-                            ? QStringLiteral("/var/tmp")
-                            : QStringLiteral("/tmp");
+        socketFolder_ = place == static_cast<char>(SocketPlace::VarTmp) ? QStringLiteral("/var/tmp")
+                                                                        : QStringLiteral("/tmp");
         for (const QString& name : {singleInstanceName_, pipeName_}) {
             const QString socket = socketPath(name);
             const QString held = heldByAnother(socket);
@@ -230,8 +229,8 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
             }
         }
     }
-    if (!registerSuiteProcessGroup(
-            child, {pipeSocket(), socketPath(singleInstanceName_), pipeFolder_})) {
+    if (!registerSuiteProcessGroup(child,
+                                   {pipeSocket(), socketPath(singleInstanceName_), pipeFolder_})) {
         // Unrecorded, a signal could not end it: do not run it.
         abandon();
         throw SuiteError(QStringLiteral("Too many office suites are running."));
