@@ -351,6 +351,7 @@ TEST(CliFiles, AClosedPipeEndsTheRunQuietlyAndTheSuitesWithIt) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     EXPECT_TRUE(tsl::test::ourSuiteProcesses(r.pid).empty());
     EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(r.pid).isEmpty());
+    EXPECT_TRUE(tsl::test::ourPipeFolders(r.pid).isEmpty());
 }
 
 // Without --ext a folder gives every kind the suite opens as a spreadsheet, each read.

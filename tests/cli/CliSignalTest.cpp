@@ -109,6 +109,7 @@ TEST_P(CliSignal, KeepsWhatWasPrintedAndTakesItsSuiteDown) {
 
     EXPECT_TRUE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
     EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(static_cast<pid_t>(toolPid)).isEmpty());
+    EXPECT_TRUE(tsl::test::ourPipeFolders(static_cast<pid_t>(toolPid)).isEmpty());
     EXPECT_TRUE(locksHeldBy(toolPid).isEmpty()) << locksHeldBy(toolPid).join(' ').toStdString();
 }
 
@@ -158,6 +159,7 @@ TEST(CliSignalDuringLoad, EndsTheSuiteUnderTheCallWithoutReportingTheFile) {
     EXPECT_FALSE(err.contains("2/2 ")) << err.toStdString();
     EXPECT_TRUE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
     EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(static_cast<pid_t>(toolPid)).isEmpty());
+    EXPECT_TRUE(tsl::test::ourPipeFolders(static_cast<pid_t>(toolPid)).isEmpty());
     EXPECT_TRUE(locksHeldBy(toolPid).isEmpty()) << locksHeldBy(toolPid).join(' ').toStdString();
 }
 

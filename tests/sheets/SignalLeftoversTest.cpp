@@ -1,5 +1,5 @@
-// The window program ended by a signal takes its suite with it and leaves neither the pipe's
-// socket nor the profile lock behind.
+// The window program ended by a signal takes its suite with it and leaves neither the pipes'
+// sockets and their folder nor the profile lock behind.
 #include "sheets/process/SuiteProfile.h"
 #include "support/QtPrinters.h"
 #include "support/SuiteProcesses.h"
@@ -49,6 +49,7 @@ TEST_P(SignalLeftovers, NothingStaysBehind) {
     ASSERT_TRUE(window.waitForFinished(60000));
     EXPECT_TRUE(tsl::test::waitUntil([pid] { return tsl::test::ourSuiteProcesses(pid).empty(); }));
     EXPECT_EQ(tsl::test::ourLeftoverPipeSockets(pid), QStringList());
+    EXPECT_EQ(tsl::test::ourPipeFolders(pid), QStringList());
     EXPECT_EQ(locksOf(pid), QStringList());
 }
 
