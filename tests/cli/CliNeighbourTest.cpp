@@ -176,6 +176,10 @@ TEST_P(CliNeighbour, ReadsEveryFileOrSaysWhoIsInTheWay) {
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, clean.out);
         EXPECT_EQ(run.err, clean.err);
+    } else if (!c.holdNames && run.exitCode == 0) {
+        // The suite bound its name before the neighbour saw it: a clean run is right too.
+        EXPECT_EQ(run.out, clean.out);
+        EXPECT_EQ(run.err, clean.err);
     } else {
         const QString err = QString::fromUtf8(run.err);
         const passwd* entry = ::getpwuid(*other);
