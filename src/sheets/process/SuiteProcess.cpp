@@ -1,6 +1,7 @@
 #include "sheets/process/SuiteProcess.h"
 
 #include "common/FileNames.h"
+#include "common/Resources.h"
 #include "common/Utf8Locale.h"
 #include "sheets/SuiteError.h"
 #include "sheets/process/SuiteEnvironment.h"
@@ -108,6 +109,9 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
+        if (isResourceError(errno)) {
+            throwOutOfResources(QStringLiteral("a process for LibreOffice"), errno);
+        }
         throw SuiteError(QStringLiteral("The office suite could not be started: %1")
                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
