@@ -3,6 +3,9 @@
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuitePool.h"
 
+#include <functional>
+#include <memory>
+
 namespace tsl {
 
 // Creates the main window, runs its load sequence and, when the suite is reachable, shows
@@ -11,5 +14,14 @@ namespace tsl {
 int runMainWindow(OfficeSuite& suite);
 // The same with a pool of suites that read side by side.
 int runMainWindow(SuitePool& suites);
+// Makes the pool (makePool) and runs the window with it. When the system refuses a thread or
+// a process on the way (ulimit -u, -v), one box says so and the program ends with 1; the
+// suites made so far are ended by then.
+int runMainWindowWith(const std::function<std::unique_ptr<SuitePool>()>& makePool);
+
+// Before the display is opened: the line to print when this user may start too few more
+// threads for the window itself (ulimit -u), whose display connection would otherwise wait
+// for events that never come; empty when there is room.
+QString windowLimitsProblem();
 
 }  // namespace tsl

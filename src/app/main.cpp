@@ -27,10 +27,11 @@ int main(int argc, char* argv[]) {
         case tsl::WindowRequest::Run:
             break;
     }
-    const QString noDisplay = tsl::missingDisplayProblem(args);
-    if (!noDisplay.isEmpty()) {
-        std::fprintf(stderr, "%s\n", noDisplay.toUtf8().constData());
-        return 1;
+    for (const QString& problem : {tsl::missingDisplayProblem(args), tsl::windowLimitsProblem()}) {
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
+            return 1;
+        }
     }
     std::unique_ptr<QApplication> app;
     {
@@ -42,6 +43,5 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.brovantis.tessaloom"));
     // Our suite process goes with us, also when we are interrupted.
     tsl::installSuiteSignalHandlers();
-    const auto suites = tsl::createSuitePool();
-    return tsl::runMainWindow(*suites);
+    return tsl::runMainWindowWith([] { return tsl::createSuitePool(); });
 }

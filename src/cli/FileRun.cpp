@@ -124,6 +124,9 @@ int runWith(ExtractionRun& run, const FileRunSetup& setup) {
     if (setup.output->failed()) {
         return kWriteFailed;
     }
+    if (run.endedOutOfResources()) {
+        return kOutOfResources;
+    }
     return run.failedFiles() > 0 ? kSomeFileFailed : kOk;
 }
 

@@ -22,15 +22,12 @@ void RunTotals::add(const FileSummary& s) {
 }
 
 QString fileStatsLine(const FileSummary& s, int wholeCount) {
+    // One .arg() for all: a %N in the path is not taken for a place of the line.
     return QStringLiteral("%1/%2 %3: %4sheets %5, cells %6, found %7, new %8, %9")
-        .arg(s.file)
-        .arg(wholeCount)
-        .arg(s.path, s.failed ? QStringLiteral("failed, ") : QString())
-        .arg(s.sheets)
-        .arg(s.cellsRead)
-        .arg(s.found)
-        .arg(s.added)
-        .arg(seconds(s.seconds));
+        .arg(QString::number(s.file), QString::number(wholeCount), s.path,
+             s.failed ? QStringLiteral("failed, ") : QString(), QString::number(s.sheets),
+             QString::number(s.cellsRead), QString::number(s.found), QString::number(s.added),
+             seconds(s.seconds));
 }
 
 QString totalStatsLine(const RunTotals& t, double secs) {

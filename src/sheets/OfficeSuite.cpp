@@ -1,6 +1,7 @@
 #include "sheets/OfficeSuite.h"
 
 #include "common/ErrorReport.h"
+#include "common/Resources.h"
 #include "sheets/FileKind.h"
 
 #include <algorithm>
@@ -176,6 +177,10 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
         file.closeQuietly();
         throw;
     } catch (...) {
+        if (outOfResourcesInFlight()) {
+            file.closeQuietly();
+            throw;  // the run's, not this file's
+        }
         const QString description = describeCurrentException();
         file.closeQuietly();
         throw ReadFailure(line, description);

@@ -182,3 +182,29 @@ TEST_F(AwkwardNames, CsvHoldsTheBytesAndMessagesEscapeThem) {
 }
 
 }  // namespace
+
+// A neighbour's file name may carry terminal controls (clear the screen, set the title, ring)
+// and %N: in a message and in --stats both come out as text, the name as it is.
+TEST(ControlNames, MessagesAndStatsShowThemEscaped) {
+    tsl::test::TempTree tree;
+    const std::string readable = "title\x1b]0;pwned\x07%1.ods";
+    const std::string damaged = "clear\x1b[2J\nfake line%2.ods";
+    tree.file(readable, fileBytes(fixture("small.ods")).toStdString());
+    tree.file(damaged, "not a workbook");
+    const QByteArray root = tsl::encodeFileName(tree.root());
+    const RawRun run = runRaw({"--stats", root + '/' + QByteArray::fromStdString(readable),
+                               root + '/' + QByteArray::fromStdString(damaged)});
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_FALSE(run.out.isEmpty());
+    for (const char control : {'\x1b', '\x07'}) {
+        EXPECT_FALSE(run.err.contains(control)) << run.err.toStdString();
+    }
+    EXPECT_TRUE(run.err.contains("1/2 " + root + "/title\\x1b]0;pwned\\a%1.ods: sheets "))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("2/2 " + root + "/clear\\x1b[2J\\nfake line%2.ods: failed, "))
+        << run.err.toStdString();
+    // The name's line break never starts a line of its own.
+    for (const QByteArray& line : run.err.split('\n')) {
+        EXPECT_FALSE(line.startsWith("fake line")) << run.err.toStdString();
+    }
+}

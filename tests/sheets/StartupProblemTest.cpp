@@ -132,12 +132,31 @@ INSTANTIATE_TEST_SUITE_P(
                                       "no answer within 1 seconds"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(StartupProblem, MissingSuiteIsStillReportedAsMissing) {
-    tsl::test::TempSettings settings;
-    ::setenv("TESSALOOM_SOFFICE", "/nonexistent/soffice.bin", 1);
-    auto suite = tsl::createOfficeSuite();
-    EXPECT_EQ(tsl::officeSuiteStartupProblem(*suite), tsl::officeSuiteMissingMessage());
-    ::unsetenv("TESSALOOM_SOFFICE");
+// A suite the user named that is not there is the user's setting to mend, not a missing
+// LibreOffice: the message names the setting and the path.
+TEST(StartupProblem, NamedSuiteThatIsNotThereNamesTheSettingAndThePath) {
+    struct Case {
+        bool fromEnvironment;
+        const char* says;
+    };
+    for (const Case& c : {Case{true, "The environment variable TESSALOOM_SOFFICE names "},
+                          Case{false, "The setting OfficePath names "}}) {
+        tsl::test::TempSettings settings;
+        const QString named = QStringLiteral("/nonexistent/lo %1/soffice.bin");
+        if (c.fromEnvironment) {
+            ::setenv("TESSALOOM_SOFFICE", QFile::encodeName(named).constData(), 1);
+        } else {
+            tsl::settings::write(QStringLiteral("OfficePath"), named);
+        }
+        auto suite = tsl::createOfficeSuite();
+        const QString problem = tsl::officeSuiteStartupProblem(*suite);
+        ::unsetenv("TESSALOOM_SOFFICE");
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says) + named +
+                                     QStringLiteral(", which does not exist")))
+            << problem.toStdString();
+        EXPECT_FALSE(problem.contains(QStringLiteral("not installed"))) << problem.toStdString();
+        EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
+    }
 }
 
 }  // namespace

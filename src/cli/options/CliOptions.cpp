@@ -186,7 +186,10 @@ const ExitStatusInfo kExitStatuses[] = {
      "some file could not be read (by the run, or by a shard that --merge puts together); "
      "each is reported on standard error and the others are read"},
     {"2", "wrong usage, or a --files-from list cannot be read"},
-    {"3", "LibreOffice cannot be started"},
+    {"3",
+     "LibreOffice cannot be started, or the system refuses the run a process, a thread, "
+     "open files or memory (ulimit -u, -n, -v): one message says which, with this "
+     "session's limits"},
     {"4", "standard output cannot be written (disk full, closed when we started)"},
     {"5",
      "--merge: the inputs are not one whole set of shards: a shard is missing, given twice, "

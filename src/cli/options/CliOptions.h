@@ -16,6 +16,9 @@ enum ExitCode : int {
     kSomeFileFailed = 1,
     kUsage = 2,
     kSuiteMissing = 3,
+    // The system refused the run a thread, a process or a descriptor (ulimit -u, -n, -v):
+    // told as LibreOffice that cannot be started, which is what it comes to.
+    kOutOfResources = 3,
     kWriteFailed = 4,
     // --merge: the inputs are not one whole set of shards made one way.
     kMergeIncomplete = 5,

@@ -1,6 +1,7 @@
 #include "sheets/bridge/UnoSuite.h"
 
 #include "common/ErrorReport.h"
+#include "common/Resources.h"
 #include "common/Settings.h"
 #include "common/SettingsTable.h"
 #include "sheets/SuitePool.h"
@@ -128,6 +129,9 @@ void UnoSuite::readFile(const QString& path, ReadSink& sink) {
         try {
             startForNextFile();
         } catch (...) {
+            if (outOfResourcesInFlight()) {
+                throw;  // the run's, not this file's
+            }
             throw ReadFailure(118, describeCurrentException());
         }
         if (sink.stopRequested()) {
@@ -159,7 +163,16 @@ void UnoSuite::start() {
     if (binary.isEmpty()) {
         QString namedIn;
         const QString named = namedSuite(&namedIn);
-        if (!named.isEmpty() && QFileInfo::exists(named)) {
+        if (!named.isEmpty() && !QFileInfo::exists(named)) {
+            // Named by the user, so not "not installed": the setting is what is wrong.
+            const QString setting = namedIn == QLatin1String("TESSALOOM_SOFFICE")
+                                        ? QStringLiteral("The environment variable %1").arg(namedIn)
+                                        : QStringLiteral("The setting %1").arg(namedIn);
+            throw SuiteError(QStringLiteral("%1 names %2, which does not exist: name LibreOffice's "
+                                            "soffice or the folder that holds soffice.bin.")
+                                 .arg(setting, named));
+        }
+        if (!named.isEmpty()) {
             // Something is there, but not a suite we can start: say what, not "not installed".
             throw SuiteError(QStringLiteral("%1 (%2) is not LibreOffice: neither it nor the "
                                             "folder it is in holds soffice.bin.")

@@ -1,6 +1,7 @@
 #include "sheets/process/SuiteProcess.h"
 
 #include "common/FileNames.h"
+#include "common/Resources.h"
 #include "common/Utf8Locale.h"
 #include "sheets/SuiteError.h"
 #include "sheets/process/SuiteEnvironment.h"
@@ -145,6 +146,9 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
     if (child < 0) {
         const int error = errno;
         removeLeftovers();
+        if (isResourceError(error)) {
+            throwOutOfResources(QStringLiteral("a process for LibreOffice"), error);
+        }
         throw SuiteError(QStringLiteral("The office suite could not be started: %1")
                              .arg(QString::fromLocal8Bit(std::strerror(error))));
     }
