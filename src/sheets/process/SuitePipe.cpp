@@ -73,8 +73,7 @@ QString ownerText(uid_t uid) {
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
         found->pw_name && *found->pw_name) {
         return QStringLiteral("user %1 (uid %2)")
-            .arg(QString::fromLocal8Bit(found->pw_name))
-            .arg(uid);
+            .arg(QString::fromLocal8Bit(found->pw_name), QString::number(uid));
     }
     return QStringLiteral("uid %1").arg(uid);
 }
@@ -196,7 +195,7 @@ QString singleInstancePipeName(const QString& profileDir) {
 }
 
 QString pipeSocketIn(const QString& folder, const QString& name) {
-    return QStringLiteral("%1/OSL_PIPE_%2_%3").arg(folder).arg(::getuid()).arg(name);
+    return QStringLiteral("%1/OSL_PIPE_%2_%3").arg(folder, QString::number(::getuid()), name);
 }
 
 QString makePipeFolder() {
@@ -278,9 +277,7 @@ PipeCheck checkSuitePipe(const QString& socketPath, pid_t suite) {
     if (!inGroup(peer.pid, suite)) {
         return {PipeState::Foreign,
                 QStringLiteral("%1 is answered by process %2, not by our office suite (process %3)")
-                    .arg(socketPath)
-                    .arg(peer.pid)
-                    .arg(suite),
+                    .arg(socketPath, QString::number(peer.pid), QString::number(suite)),
                 {}};
     }
     return {PipeState::Ours, {}, std::move(fd)};
