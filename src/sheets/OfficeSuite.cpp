@@ -3,8 +3,10 @@
 #include "common/ErrorReport.h"
 #include "common/Resources.h"
 #include "sheets/FileKind.h"
+#include "sheets/UserFileWork.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <utility>
 
@@ -114,8 +116,13 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
         line = 120;
         file.desktop = file.serviceManager->createDesktop();
         line = 122;
-        // A folder, a named pipe or a file we may not read is never handed to the suite.
-        refuseUnreadableFile(path, true);
+        // A folder, a named pipe or a file we may not read is never handed to the suite. The
+        // look may wait on a file system that does not answer: a stop calls it off.
+        runUserFileWork<bool>(std::chrono::steady_clock::time_point::max(), QString(),
+                              [path](const GivenUp&) {
+                                  refuseUnreadableFile(path, true);
+                                  return true;
+                              });
         file.document = file.desktop->openHidden(path);
         if (!file.document) {
             throw SuiteError(damagedFileText());

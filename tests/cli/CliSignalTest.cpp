@@ -43,14 +43,16 @@ QStringList locksHeldBy(qint64 pid) {
     return held;
 }
 
-// Whether one of the suites of process owner has a file of this name open (the workbook or
-// the copy of it that the suite is given to read).
-bool aSuiteHasOpen(pid_t owner, const QString& name) {
+// Whether one of the suites of process owner has the file at path open, or the working copy
+// of it that the suite is given to read: named by the extension only, told by its size.
+bool aSuiteHasOpen(pid_t owner, const QString& path) {
+    const QFileInfo file(path);
     for (const pid_t suite : tsl::test::ourSuiteProcesses(owner)) {
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(suite));
         for (const QFileInfo& fd :
              fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            if (QFileInfo(fd.symLinkTarget()).fileName() == name) {
+            const QFileInfo target(fd.symLinkTarget());
+            if (target.suffix() == file.suffix() && target.size() == file.size()) {
                 return true;
             }
         }
@@ -142,8 +144,7 @@ TEST(CliSignalDuringLoad, EndsTheSuiteUnderTheCallWithoutReportingTheFile) {
     tsl::test::waitUntil([&] {
         p.waitForReadyRead(0);
         err += p.readAllStandardError();
-        loading = err.contains("1/2 ") &&
-                  aSuiteHasOpen(static_cast<pid_t>(toolPid), QStringLiteral("big.fods"));
+        loading = err.contains("1/2 ") && aSuiteHasOpen(static_cast<pid_t>(toolPid), big);
         return loading || p.state() != QProcess::Running;
     });
     ASSERT_TRUE(err.contains("1/2 ")) << err.toStdString();

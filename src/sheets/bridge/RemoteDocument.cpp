@@ -2,6 +2,7 @@
 
 #include "common/FileNames.h"
 #include "sheets/FileKind.h"
+#include "sheets/UserFileWork.h"
 #include "sheets/bridge/WirePlace.h"
 #include "sheets/process/StagedFile.h"
 #include "sheets/workbook/DeepContent.h"
@@ -30,6 +31,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
+#include <chrono>
 #include <limits>
 
 namespace tsl::uno {
@@ -55,11 +57,14 @@ std::vector<CellText> toCellTexts(const std::vector<DeepText>& texts) {
 class UnoSheet final : public Sheet {
 public:
     UnoSheet(std::shared_ptr<Session> session, Reference<css::sheet::XSpreadsheet> sheet,
-             std::shared_ptr<FormatEffects> effects, Reference<css::uno::XInterface> document)
+             std::shared_ptr<FormatEffects> effects, Reference<css::uno::XInterface> document,
+             int32_t index, std::shared_ptr<const StagedFile> staged)
         : session_(std::move(session)),
           sheet_(std::move(sheet)),
           effects_(std::move(effects)),
-          document_(std::move(document)) {}
+          document_(std::move(document)),
+          index_(index),
+          staged_(std::move(staged)) {}
 
     // Call by call across the connection: what our reader inside the suite does in one.
     std::vector<CellText> cellExtras() override {
@@ -82,9 +87,10 @@ public:
     }
 
     QString name() override {
-        return session_->call([&] {
+        const QString name = session_->call([&] {
             return toQString(Reference<css::container::XNamed>(sheet_, UNO_QUERY_THROW)->getName());
         });
+        return staged_ ? staged_->sheetName(index_, name) : name;
     }
 
     void readBlock(int32_t firstRow, int32_t lastRow, int16_t lastColumn,
@@ -117,6 +123,8 @@ private:
     Reference<css::sheet::XSpreadsheet> sheet_;
     std::shared_ptr<FormatEffects> effects_;
     Reference<css::uno::XInterface> document_;
+    int32_t index_;
+    std::shared_ptr<const StagedFile> staged_;  // the copy loaded, for its sheet's name
 };
 
 // What a document was loaded from, and what the suite said while loading it.
@@ -155,7 +163,8 @@ public:
             effects_ = session_->call(
                 [&] { return std::make_shared<FormatEffects>(FormatEffects::ofDocument(doc_)); });
         }
-        return std::make_unique<UnoSheet>(session_, std::move(sheet), effects_, doc_);
+        return std::make_unique<UnoSheet>(session_, std::move(sheet), effects_, doc_, index,
+                                          from_.staged);
     }
 
     QString readProblem() override {
@@ -291,15 +300,27 @@ RemoteSheet remoteSheetOf(Sheet& sheet) {
 }
 
 SuiteInput suiteInputFor(const Session& session, const QString& path) {
-    refuseUnreadableFile(path);
     SuiteInput input;
-    if (!session.stagingFolder().isEmpty()) {
-        // The copy is part of the file's work: within its time and memory bounds.
+    if (session.stagingFolder().isEmpty()) {
+        refuseUnreadableFile(path);
+    } else {
+        // The open and the copy are part of the file's work: within its time and memory
+        // bounds, on a thread that may be left behind should the file system never answer.
         const Session::Limits& limits = session.limits();
-        StagingBounds bounds;
-        bounds.maxBytes = limits.memoryLimitMB << 20;
-        bounds.deadline = std::chrono::steady_clock::now() + limits.callBound;
-        input.staged = std::make_shared<StagedFile>(path, session.stagingFolder(), bounds);
+        const auto deadline = std::chrono::steady_clock::now() + limits.callBound;
+        const QString folder = session.stagingFolder();
+        const int64_t maxBytes = limits.memoryLimitMB << 20;
+        input.staged = runUserFileWork<std::shared_ptr<StagedFile>>(
+            deadline,
+            QStringLiteral("The file could not be copied for reading: opening or copying it took "
+                           "longer than the time allowed for a file."),
+            [path, folder, maxBytes, deadline](const GivenUp& givenUp) {
+                StagingBounds bounds;
+                bounds.maxBytes = maxBytes;
+                bounds.deadline = deadline;
+                bounds.givenUp = givenUp;
+                return std::make_shared<StagedFile>(path, folder, bounds);
+            });
     }
     input.url = toOUString(fileUrlOf(input.staged ? input.staged->path() : path));
     return input;
