@@ -150,7 +150,9 @@ const char* const kMoreHelp =
     "  start with \"~\" or are hidden (\".name\") and writable are left out. The order is\n"
     "  fixed, the same on every machine: the folder's own files first, then those of the\n"
     "  folders one level down, and so on; within a folder by name, byte by byte (as\n"
-    "  LC_ALL=C ls sorts), and the folders of a level in that order too.\n"
+    "  LC_ALL=C ls sorts), and the folders of a level in that order too. A folder that\n"
+    "  cannot be entered is named on standard error (\"PATH: Permission denied\") and makes\n"
+    "  the exit status 1; the others are read.\n"
     "  Without --ext, a folder gives the files of every kind LibreOffice opens as a\n"
     "  spreadsheet:\n"
     "  %1.\n"
@@ -176,8 +178,8 @@ const char* const kMoreHelp =
 const ExitStatusInfo kExitStatuses[] = {
     {"0", "every file was read"},
     {"1",
-     "some file (or --merge input) could not be read; each is reported on standard error "
-     "and the others are read"},
+     "some file or folder (or --merge input) could not be read, or there was none to read; "
+     "each is reported on standard error and the others are read"},
     {"2", "wrong usage, or a --files-from list cannot be read"},
     {"3", "LibreOffice cannot be started"},
     {"4", "standard output cannot be written (disk full, closed when we started)"},
@@ -245,6 +247,19 @@ bool parseFormat(const QString& text, Format& format) {
     return false;
 }
 
+// The parser's own sentences ("Missing value after '-f'.") in the form of the others: small
+// letter first, no full stop.
+QString asUsageError(QString text) {
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    if (!text.isEmpty()) {
+        text[0] = text[0].toLower();
+    }
+    return text;
+}
+
 CliOptions invalid(const QString& error) {
     CliOptions o;
     o.error = error;
@@ -271,7 +286,7 @@ CliOptions parseArguments(const QStringList& args) {
     QCommandLineParser p;
     defineOptions(p);
     if (!p.parse(QStringList{QStringLiteral("tessaloom-extract")} + args)) {
-        return invalid(p.errorText());
+        return invalid(asUsageError(p.errorText()));
     }
     CliOptions o;
     if (p.isSet(kHelp)) {
@@ -301,7 +316,11 @@ CliOptions parseArguments(const QStringList& args) {
     o.extensions = spreadsheetExtensions();
     if (p.isSet(kExt)) {
         o.extensions = p.values(kExt);
-        for (const QString& ext : std::as_const(o.extensions)) {
+        for (QString& ext : o.extensions) {
+            // "--ext .ods" means what "--ext ods" means.
+            if (ext.startsWith(QLatin1Char('.'))) {
+                ext.remove(0, 1);
+            }
             if (ext.isEmpty()) {
                 return invalid(QStringLiteral("empty extension"));
             }
@@ -403,8 +422,9 @@ QList<QCommandLineOption> optionList() {
          QStringLiteral("FORMAT")},
         {kComma, QStringLiteral("Same as --format comma.")},
         {kExt,
-         QStringLiteral("Extension of the files taken from a folder (repeat for more; * for "
-                        "every file). Without it, every spreadsheet kind (see Folders)."),
+         QStringLiteral("Extension of the files taken from a folder, with or without its dot "
+                        "(repeat for more; * for every file). Without it, every spreadsheet "
+                        "kind (see Folders)."),
          QStringLiteral("EXT")},
         {kFilesFrom,
          QStringLiteral("Read paths from LIST, one per line (- for standard input); "
