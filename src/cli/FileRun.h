@@ -1,8 +1,9 @@
 #pragma once
 
 #include "cli/RunMonitor.h"
-#include "cli/io/RecordWriter.h"
+#include "cli/io/Output.h"
 #include "cli/options/CliOptions.h"
+#include "results/RecordWriter.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuitePool.h"
 

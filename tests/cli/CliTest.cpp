@@ -1,7 +1,7 @@
 // tessaloom-extract as a user runs it, where no suite is needed: usage, standard input,
 // merging, listing, and what becomes of a failed write.
-#include "cli/io/RecordWriter.h"
 #include "cli/shards/ShardRecords.h"
+#include "results/RecordWriter.h"
 #include "support/AsNobody.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
