@@ -133,6 +133,7 @@ QMenu* buildFileListMenu(WindowParts& form, QWidget* parent) {
 void appendFileListEntries(WindowParts&, QMenu& menu) {
     menu.addSeparator();
     menu.addAction(makeDeepScanAction(&menu));
+    menu.addAction(makeInternationalAction(&menu));
 }
 
 void wireListMenus(WindowParts& form) {
