@@ -234,7 +234,11 @@ QString windowManPage(const QString& date, const QString& version) {
             roff(QStringLiteral(
                 "In the lists, Ctrl+A selects every entry and Ctrl+C copies the selected results; "
                 "Ctrl+Q quits. The context menu of the results copies, removes or shows where an "
-                "address was found; that of the files removes an entry or opens its folder.")) +
+                "address was found, or saves the results with where each was found, as "
+                "tessaloom-extract --format csv (or jsonl) writes them; that of the files "
+                "removes an entry or opens its folder, and holds the two run settings (also "
+                "search links, notes, text boxes, headers and footers; also accept "
+                "international addresses).")) +
             QLatin1Char('\n');
     page += QStringLiteral(".PP\n") +
             roff(QStringLiteral(
