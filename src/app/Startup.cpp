@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/Form1.h"
+#include "app/lists/DragDrop.h"
 #include "app/window/ErrorBox.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ int runMainWindow(OfficeSuite& suite) {
     return runMainWindow(one);
 }
 
-int runMainWindow(SuitePool& suites) {
+int runMainWindow(SuitePool& suites, const QStringList& open) {
     int code = 1;
     {
         Form1 form(suites);
@@ -46,6 +47,7 @@ int runMainWindow(SuitePool& suites) {
         if (form.Form_Load()) {
             centre(form);
             form.show();
+            addDroppedPaths(form, open);
             code = QApplication::exec();
         }
     }

@@ -207,8 +207,9 @@ QString windowManPage(const QString& date, const QString& version) {
     page += section(QStringLiteral("NAME"));
     page += QStringLiteral("tessaloom \\- pull the e\\-mail addresses out of spreadsheet files\n");
     page += section(QStringLiteral("SYNOPSIS"));
-    page += QStringLiteral("%1 [%2]\n")
-                .arg(bold(QStringLiteral("tessaloom")), italic(QStringLiteral("OPTION...")));
+    page += QStringLiteral("%1 [%2] [%3]\n")
+                .arg(bold(QStringLiteral("tessaloom")), italic(QStringLiteral("OPTION...")),
+                     italic(QStringLiteral("FILE_OR_FOLDER...")));
     page += section(QStringLiteral("DESCRIPTION"));
     page +=
         roff(QStringLiteral(
@@ -222,7 +223,9 @@ QString windowManPage(const QString& date, const QString& version) {
             "tree), by dragging files and folders onto the list, or with %3. %4 reads them all. "
             "The "
             "results can be saved with %5 (one address per line) or %6 (one line), or copied with "
-            "%7. A double click, or the context menu, removes an entry from either list.\n")
+            "%7. A double click, or the context menu, removes an entry from either list. Files "
+            "and folders named on the command line are listed at the start, as a drop of them "
+            "would list them.\n")
             .arg(bold(QStringLiteral("Add LibreOffice Calc Files")),
                  bold(QStringLiteral("Add All LO Calc Files In Folder")),
                  bold(QStringLiteral("Load Sample/Example Files")),
@@ -264,6 +267,9 @@ QString windowManPage(const QString& date, const QString& version) {
     page += tagged(bold(QStringLiteral("1")),
                    QStringLiteral("No display could be opened (one line on standard error says "
                                   "so), or LibreOffice cannot be started (the window says so)."));
+    page += tagged(bold(QStringLiteral("2")),
+                   QStringLiteral("An option was not understood (one line on standard error "
+                                  "says so)."));
     page += section(QStringLiteral("ENVIRONMENT"));
     page += tagged(bold(QStringLiteral("DISPLAY")) + QStringLiteral(", ") +
                        bold(QStringLiteral("WAYLAND_DISPLAY")),
