@@ -38,6 +38,13 @@ if command -v fish >/dev/null; then
     fish_formats=$(HOME=$(mktemp -d) fish --no-config -c "source '$dir/tessaloom-extract.fish'; complete -C'tessaloom-extract --format '" |
         cut -f1 | sort | tr '\n' ' ')
     [ "$fish_formats" = "comma csv jsonl lines " ] || fail "fish offers the formats: $fish_formats"
+    # Descriptions as --help writes them: apostrophes and colons kept.
+    fish_list=$(HOME=$(mktemp -d) fish --no-config -c "source '$dir/tessaloom-extract.fish'; complete -C'tessaloom-extract --list-f'" |
+        cut -f2)
+    [[ $fish_list == *"the shard's part"* ]] || fail "fish describes --list-files as: $fish_list"
+    fish_deep=$(HOME=$(mktemp -d) fish --no-config -c "source '$dir/tessaloom-extract.fish'; complete -C'tessaloom-extract --dee'" |
+        cut -f2)
+    [[ $fish_deep == *"(mailto: targets"*"the sheets' headers"* ]] || fail "fish describes --deep as: $fish_deep"
 else
     echo "fish not installed: its completion not loaded"
 fi
@@ -51,6 +58,10 @@ if command -v zsh >/dev/null; then
     zoffered=$(zsh -f -c "_arguments() { print -l -- \"\$@\" }; source '$dir/_tessaloom-extract'" |
         grep -- '^\*\?-.*\[' | sed 's/^\*//; s/\[.*//; s/[+=]$//' | sort)
     [ "$zoffered" = "$options" ] || fail "zsh offers $(echo $zoffered), the program has $(echo $options)"
+    zdescribed=$(zsh -f -c "_arguments() { print -l -- \"\$@\" }; source '$dir/_tessaloom-extract'")
+    [[ $zdescribed == *"--list-files[Print the list of files that would be read (with --shard, the shard's part) and exit]"* ]] ||
+        fail "zsh describes --list-files otherwise"
+    [[ $zdescribed == *"(mailto: targets"*"the sheets' headers"* ]] || fail "zsh describes --deep otherwise"
 else
     echo "zsh not installed: its completion not loaded"
 fi
