@@ -94,23 +94,32 @@ QString bashCompletion() {
         "# bash completion for tessaloom-extract                      -*- shell-script -*-\n"
         "_tessaloom_extract() {\n"
         "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-        "    local i\n"
+        "    local i pfx=\n"
+        "    # --format=j: split at the \"=\" (COMP_WORDBREAKS), or one word holding it.\n"
+        "    if [[ $prev == = && $COMP_CWORD -ge 2 && ${COMP_WORDS[COMP_CWORD-2]} == --* ]]; then\n"
+        "        prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+        "    elif [[ $cur == --*=* ]]; then\n"
+        "        prev=${cur%%=*} pfx=${cur%%=*}= cur=${cur#*=}\n"
+        "    fi\n"
         "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
         "        [[ ${COMP_WORDS[i]} == -- ]] && { compopt -o filenames; COMPREPLY=($(compgen -f "
         "-- \"$cur\")); return; }\n"
         "    done\n"
         "    case $prev in\n");
     if (!format.isEmpty()) {
-        s += QStringLiteral("        %1) COMPREPLY=($(compgen -W '%2' -- \"$cur\")); return ;;\n")
+        s += QStringLiteral(
+                 "        %1) COMPREPLY=($(compgen -P \"$pfx\" -W '%2' -- \"$cur\")); return ;;\n")
                  .arg(alternatives(format), cli::formatNames().join(QLatin1Char(' ')));
     }
     if (!ext.isEmpty()) {
-        s += QStringLiteral("        %1) COMPREPLY=($(compgen -W '%2' -- \"$cur\")); return ;;\n")
+        s += QStringLiteral(
+                 "        %1) COMPREPLY=($(compgen -P \"$pfx\" -W '%2' -- \"$cur\")); return ;;\n")
                  .arg(alternatives(ext), extensionWords());
     }
     if (!file.isEmpty()) {
         s += QStringLiteral(
-                 "        %1) compopt -o filenames; COMPREPLY=($(compgen -f -- \"$cur\")); return "
+                 "        %1) compopt -o filenames; COMPREPLY=($(compgen -P \"$pfx\" -f -- "
+                 "\"$cur\")); return "
                  ";;\n")
                  .arg(alternatives(file));
     }

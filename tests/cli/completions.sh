@@ -23,6 +23,17 @@ formats=$(bash -c '
     COMP_WORDS=(tessaloom-extract --format ""); COMP_CWORD=2; _tessaloom_extract
     printf "%s\n" "${COMPREPLY[@]}"' _ "$dir/tessaloom-extract" | sort | tr '\n' ' ')
 [ "$formats" = "comma csv jsonl lines " ] || fail "bash offers the formats: $formats"
+# "--format=j": split at "=" as bash does by default, and as one word where "=" is no break.
+split=$(bash -c '
+    source "$1"
+    COMP_WORDS=(tessaloom-extract --format = j); COMP_CWORD=3; _tessaloom_extract
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$dir/tessaloom-extract")
+[ "$split" = "jsonl" ] || fail "bash offers after --format=j: $split"
+whole=$(bash -c '
+    source "$1"
+    COMP_WORDS=(tessaloom-extract --ext=xls); COMP_CWORD=1; _tessaloom_extract
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$dir/tessaloom-extract" | sort | tr '\n' ' ')
+[ "$whole" = "--ext=xls --ext=xlsb --ext=xlsm --ext=xlsx " ] || fail "bash offers for --ext=xls: $whole"
 exts=$(bash -c '
     source "$1"
     COMP_WORDS=(tessaloom-extract --ext xl); COMP_CWORD=2; _tessaloom_extract
