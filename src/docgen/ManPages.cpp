@@ -152,6 +152,12 @@ QString extractManPage(const QString& date, const QString& version) {
     page += tagged(bold(QStringLiteral("--")),
                    QStringLiteral("Ends the options: what follows is a PATH even when it starts "
                                   "with -."));
+    page += tagged(italic(QStringLiteral("PATH")),
+                   QStringLiteral("A spreadsheet file, or a folder whose files with the --ext "
+                                  "extensions are read (all folders below it included). A lone - "
+                                  "scans standard input (UTF-8) as one cell text instead: the "
+                                  "addresses in a text piped in, each once, with no suite "
+                                  "started."));
 
     page += section(QStringLiteral("EXIT STATUS"));
     for (const cli::ExitStatusInfo& e : cli::exitStatusTable()) {
@@ -185,6 +191,8 @@ QString extractManPage(const QString& date, const QString& version) {
         example(QStringLiteral("The files changed since the last run, named by find:"),
                 QStringLiteral("find ~/archive -name '*.ods' -newer last-run -print0 |\n"
                                "    tessaloom-extract --null --files-from - --stats > found.txt"));
+    page += example(QStringLiteral("The addresses in a text, read from standard input:"),
+                    QStringLiteral("printf 'Write to ann@example.org\\n' | tessaloom-extract -"));
     page +=
         example(QStringLiteral("A file whose name starts with a dash:"),
                 QStringLiteral("tessaloom-extract -- -draft.ods\ntessaloom-extract ./-draft.ods"));
