@@ -1,8 +1,8 @@
 // What writing each address as soon as it is found costs against writing them all at the
 // end, per output format; and how fast shard outputs are merged.
 #include "cli/io/Output.h"
-#include "cli/io/RecordWriter.h"
 #include "cli/shards/Merge.h"
+#include "results/RecordWriter.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "app/window/ApplicationTitle.h"
 #include "app/window/Dialogs.h"
+#include "app/lists/DragDrop.h"
 #include "app/window/ErrorBox.h"
 #include "common/Resources.h"
 
@@ -40,7 +41,7 @@ int runMainWindow(OfficeSuite& suite) {
     return runMainWindow(one);
 }
 
-int runMainWindow(SuitePool& suites) {
+int runMainWindow(SuitePool& suites, const QStringList& open) {
     int code = 1;
     {
         Form1 form(suites);
@@ -49,6 +50,7 @@ int runMainWindow(SuitePool& suites) {
         if (form.Form_Load()) {
             centre(form);
             form.show();
+            addDroppedPaths(form, open);
             code = QApplication::exec();
         }
     }
@@ -72,10 +74,11 @@ QString windowLimitsProblem() {
         .arg(kWindowTasks);
 }
 
-int runMainWindowWith(const std::function<std::unique_ptr<SuitePool>()>& makePool) {
+int runMainWindowWith(const std::function<std::unique_ptr<SuitePool>()>& makePool,
+                      const QStringList& open) {
     try {
         const std::unique_ptr<SuitePool> suites = makePool();
-        return runMainWindow(*suites);
+        return runMainWindow(*suites, open);
     } catch (...) {
         if (!outOfResourcesInFlight(true)) {
             throw;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "cli/RunMonitor.h"
-#include "cli/io/RecordWriter.h"
+#include "cli/io/Output.h"
 #include "cli/options/CliOptions.h"
 #include "cli/shards/ShardRecords.h"
+#include "results/RecordWriter.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuitePool.h"
 

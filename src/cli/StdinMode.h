@@ -1,6 +1,8 @@
 #pragma once
 
-#include "cli/io/RecordWriter.h"
+#include "cli/io/Output.h"
+#include "cli/options/CliOptions.h"
+#include "results/RecordWriter.h"
 
 #include <atomic>
 

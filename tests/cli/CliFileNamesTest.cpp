@@ -138,6 +138,23 @@ TEST_F(AwkwardNames, FolderIsListedInFullByteForByte) {
     EXPECT_EQ(got, want);
 }
 
+// Names that are not UTF-8 come in the order of their bytes, as every other name, whatever
+// order the folder holds them in.
+TEST(FileNameOrder, NamesThatAreNotUtf8AreListedInByteOrder) {
+    tsl::test::TempTree tree;
+    for (const char* name : {"\xfe.ods", "\xfd.ods", "\xff.ods", "z.ods", "\xc3\xa9.ods"}) {
+        tree.file(name);
+    }
+    const QByteArray root = tsl::encodeFileName(tree.root());
+    const RawRun listed = runRaw({"--list-files", "--null", root});
+    ASSERT_EQ(listed.status, 0) << listed.err.toStdString();
+    QByteArray want;
+    for (const char* name : {"z.ods", "\xc3\xa9.ods", "\xfd.ods", "\xfe.ods", "\xff.ods"}) {
+        want += root + '/' + name + '\0';
+    }
+    EXPECT_EQ(listed.out, want);
+}
+
 TEST_F(AwkwardNames, FolderIsReadInFullWithoutALocale) {
     const RawRun run = runRaw({"--format", "jsonl", tsl::encodeFileName(tree_.root())});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();

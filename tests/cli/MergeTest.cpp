@@ -1,7 +1,7 @@
 // Putting shard outputs back together.
-#include "cli/io/RecordWriter.h"
 #include "cli/shards/Merge.h"
 #include "cli/shards/ShardRecords.h"
+#include "results/RecordWriter.h"
 #include "support/QtPrinters.h"
 
 #include "CapturedOutput.h"

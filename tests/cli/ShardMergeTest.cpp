@@ -1,10 +1,10 @@
 // The records that make a shard's output checkable, and the merge that refuses an
 // incomplete set of shards.
 #include "cli/FileRun.h"
-#include "cli/io/RecordWriter.h"
 #include "cli/shards/Merge.h"
 #include "cli/shards/ShardRecords.h"
 #include "common/FileNames.h"
+#include "results/RecordWriter.h"
 #include "support/QtPrinters.h"
 
 #include "CapturedOutput.h"

@@ -151,7 +151,9 @@ const char* const kMoreHelp =
     "  start with \"~\" or are hidden (\".name\") and writable are left out. The order is\n"
     "  fixed, the same on every machine: the folder's own files first, then those of the\n"
     "  folders one level down, and so on; within a folder by name, byte by byte (as\n"
-    "  LC_ALL=C ls sorts), and the folders of a level in that order too.\n"
+    "  LC_ALL=C ls sorts), and the folders of a level in that order too. A folder that\n"
+    "  cannot be entered is named on standard error (\"PATH: Permission denied\") and makes\n"
+    "  the exit status 1; the others are read.\n"
     "  Without --ext, a folder gives the files of every kind LibreOffice opens as a\n"
     "  spreadsheet:\n"
     "  %1.\n"
@@ -183,7 +185,8 @@ const char* const kMoreHelp =
 const ExitStatusInfo kExitStatuses[] = {
     {"0", "every file was read"},
     {"1",
-     "some file could not be read (by the run, or by a shard that --merge puts together); "
+     "some file or folder could not be read (by the run, or by a shard that --merge puts "
+     "together), or there was none to read; "
      "each is reported on standard error and the others are read"},
     {"2", "wrong usage, or a --files-from list cannot be read"},
     {"3",
@@ -257,6 +260,19 @@ bool parseFormat(const QString& text, Format& format) {
     return false;
 }
 
+// The parser's own sentences ("Missing value after '-f'.") in the form of the others: small
+// letter first, no full stop.
+QString asUsageError(QString text) {
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    if (!text.isEmpty()) {
+        text[0] = text[0].toLower();
+    }
+    return text;
+}
+
 CliOptions invalid(const QString& error) {
     CliOptions o;
     o.error = error;
@@ -283,7 +299,7 @@ CliOptions parseArguments(const QStringList& args) {
     QCommandLineParser p;
     defineOptions(p);
     if (!p.parse(QStringList{QStringLiteral("tessaloom-extract")} + args)) {
-        return invalid(p.errorText());
+        return invalid(asUsageError(p.errorText()));
     }
     CliOptions o;
     if (p.isSet(kHelp)) {
@@ -313,7 +329,11 @@ CliOptions parseArguments(const QStringList& args) {
     o.extensions = spreadsheetExtensions();
     if (p.isSet(kExt)) {
         o.extensions = p.values(kExt);
-        for (const QString& ext : std::as_const(o.extensions)) {
+        for (QString& ext : o.extensions) {
+            // "--ext .ods" means what "--ext ods" means.
+            if (ext.startsWith(QLatin1Char('.'))) {
+                ext.remove(0, 1);
+            }
             if (ext.isEmpty()) {
                 return invalid(QStringLiteral("empty extension"));
             }
@@ -416,8 +436,9 @@ QList<QCommandLineOption> optionList() {
          QStringLiteral("FORMAT")},
         {kComma, QStringLiteral("Same as --format comma.")},
         {kExt,
-         QStringLiteral("Extension of the files taken from a folder (repeat for more; * for "
-                        "every file). Without it, every spreadsheet kind (see Folders)."),
+         QStringLiteral("Extension of the files taken from a folder, with or without its dot "
+                        "(repeat for more; * for every file). Without it, every spreadsheet "
+                        "kind (see Folders)."),
          QStringLiteral("EXT")},
         {kFilesFrom,
          QStringLiteral("Read paths from LIST, one per line (- for standard input); "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/RecordWriter.h"
+
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
@@ -37,7 +39,7 @@ std::span<const ExitStatusInfo> exitStatusTable();
 // When the progress line is drawn.
 enum class ProgressMode { Auto, Always, Never };
 
-enum class Format { Lines, Comma, Csv, Jsonl };
+using Format = RecordFormat;
 
 // Shard index of count: the files at positions p with (p - 1) mod count = index - 1.
 struct Shard {

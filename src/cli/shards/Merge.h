@@ -1,7 +1,9 @@
 #pragma once
 
-#include "cli/io/RecordWriter.h"
+#include "cli/io/Output.h"
+#include "cli/options/CliOptions.h"
 #include "cli/shards/ShardRecords.h"
+#include "results/RecordWriter.h"
 
 #include <QStringList>
 
