@@ -1,5 +1,6 @@
 #include "cli/Interruption.h"
 
+#include "sheets/process/OwnFolder.h"
 #include "sheets/process/SuiteSignals.h"
 
 #include <cerrno>
@@ -134,6 +135,7 @@ void Interruption::watch() {
     if (waitFor(doneFd_, -1, kLastResort) == Wait::Done) {
         return;
     }
+    removeRunFolderNow();
     ::_exit(128 + signal_.load());
 }
 

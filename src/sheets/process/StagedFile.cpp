@@ -2,8 +2,8 @@
 
 #include "common/FileNames.h"
 #include "sheets/SuiteError.h"
+#include "sheets/process/OwnFolder.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -158,7 +158,7 @@ StagedFile::StagedFile(const QString& source, const QString& stagingFolder,
         fail(errorText(error));
     }
     try {
-        QDir().mkpath(stagingFolder);
+        makeOwnFolder(stagingFolder);
         checkRoom(st, stagingFolder, bounds);
     } catch (...) {
         ::close(in);
@@ -167,7 +167,12 @@ StagedFile::StagedFile(const QString& source, const QString& stagingFolder,
     const QString name = stagedName(source);
     for (int slot = 0; slot < kSlots && path_.isEmpty(); ++slot) {
         const QString folder = QStringLiteral("%1/%2").arg(stagingFolder).arg(slot);
-        QDir().mkpath(folder);
+        try {
+            makeOwnFolder(folder);
+        } catch (...) {
+            ::close(in);
+            throw;
+        }
         const QString copy = folder + QLatin1Char('/') + name;
         // Taken when the name is free there: a slot in use holds a file of that name.
         const int out =
@@ -210,7 +215,7 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::clear(const QString& stagingFolder) {
-    QDir(stagingFolder).removeRecursively();
+    removeOwnFolder(stagingFolder);
 }
 
 }  // namespace tsl

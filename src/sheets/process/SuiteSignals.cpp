@@ -1,5 +1,7 @@
 #include "sheets/process/SuiteSignals.h"
 
+#include "sheets/process/OwnFolder.h"
+
 #include <QFile>
 
 #include <atomic>
@@ -102,6 +104,7 @@ void onTerminatingSignal(int sig) {
     // must find errno as it left it.
     const int savedErrno = errno;
     killAllSuiteProcessGroups();
+    removeRunFolderNow();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
     errno = savedErrno;
