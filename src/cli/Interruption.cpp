@@ -1,5 +1,6 @@
 #include "cli/Interruption.h"
 
+#include "sheets/process/OwnFolder.h"
 #include "sheets/UserFileWork.h"
 #include "sheets/process/SuiteSignals.h"
 
@@ -145,6 +146,7 @@ void Interruption::watch() {
     if (waitFor(doneFd_, -1, last) == Wait::Done) {
         return;
     }
+    removeRunFolderNow();
     ::_exit(128 + signal_.load());
 }
 

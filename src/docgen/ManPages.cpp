@@ -113,6 +113,11 @@ QString example(const QString& what, const QString& commands) {
 }
 
 const char* const kCacheFolder = "~/.cache/Brovantis/Tessaloom/";
+const char* const kCacheFolderRule =
+    "Where it cannot be written, or it or a folder above it belongs to another user or may be "
+    "written by others (as for root run with a user's HOME), it is not touched: the profiles "
+    "go to a private folder made for the run in TMPDIR (or /tmp) and removed at its end, and "
+    "a warning says so.";
 
 }  // namespace
 
@@ -172,12 +177,16 @@ QString extractManPage(const QString& date, const QString& version) {
                                   "before the OfficePath setting."));
     page += tagged(bold(QStringLiteral("HOME")), QStringLiteral("Where the settings and the "
                                                                 "LibreOffice profiles live."));
+    page += tagged(bold(QStringLiteral("TMPDIR")),
+                   QStringLiteral("Where a private folder for the profiles is made when the "
+                                  "cache folder cannot be used (default /tmp)."));
 
     page += section(QStringLiteral("FILES"));
     page += settingsFileIntro() + settingsParagraphs(true) + QStringLiteral(".RE\n");
     page += tagged(italic(QString::fromLatin1(kCacheFolder)),
                    QStringLiteral("The private LibreOffice profiles, one for each LibreOffice "
-                                  "reading side by side."));
+                                  "reading side by side. ") +
+                       QString::fromLatin1(kCacheFolderRule));
 
     page += section(QStringLiteral("EXAMPLES"));
     page += example(QStringLiteral("The addresses of a few workbooks, one per line:"),
@@ -302,7 +311,8 @@ QString windowManPage(const QString& date, const QString& version) {
                                   "is installed."));
     page += settingsFileIntro() + settingsParagraphs(false) + QStringLiteral(".RE\n");
     page += tagged(italic(QString::fromLatin1(kCacheFolder)),
-                   QStringLiteral("The private LibreOffice profiles."));
+                   QStringLiteral("The private LibreOffice profiles. ") +
+                       QString::fromLatin1(kCacheFolderRule));
     page += section(QStringLiteral("EXAMPLES"));
     page += example(QStringLiteral("Open the window from a terminal, leaving the terminal free:"),
                     QStringLiteral("tessaloom &"));

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,45 @@ TEST(CliSignalDuringLoad, EndsTheSuiteUnderTheCallWithoutReportingTheFile) {
     EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(static_cast<pid_t>(toolPid)).isEmpty());
     EXPECT_TRUE(tsl::test::ourPipeFolders(static_cast<pid_t>(toolPid)).isEmpty());
     EXPECT_TRUE(locksHeldBy(toolPid).isEmpty()) << locksHeldBy(toolPid).join(' ').toStdString();
+}
+
+// Where the usual cache folder cannot be used, the run's private folder goes with it.
+TEST(CliSignalPrivateFolder, TheRunsPrivateFolderGoesToo) {
+    QTemporaryDir dir;
+    QStringList args;
+    for (int i = 1; i <= kFiles; ++i) {
+        const QString path = dir.filePath(QStringLiteral("book%1.fods").arg(i));
+        writeFlatSheet(path, i);
+        args << path;
+    }
+    const QString file = dir.filePath(QStringLiteral("file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), file + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(tsl::test::toolPath(), args);
+    ASSERT_TRUE(p.waitForStarted(30000));
+    const qint64 toolPid = p.processId();
+    QByteArray out;
+    tsl::test::waitUntil([&] {
+        p.waitForReadyRead(0);
+        out += p.readAllStandardOutput();
+        return out.count('@') >= 3 || p.state() != QProcess::Running;
+    });
+    ASSERT_GE(out.count('@'), 3) << p.readAllStandardError().toStdString();
+    const QStringList made = QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made.front().startsWith(QStringLiteral("tessaloom-run-")));
+    ::kill(static_cast<pid_t>(toolPid), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignal,

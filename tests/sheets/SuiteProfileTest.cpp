@@ -102,4 +102,28 @@ TEST_F(FreshProfiles, FirstStartWorkIsDoneOnceNotAtEveryStart) {
     EXPECT_FALSE(QFile::exists(selfTestLog()));
 }
 
+// Every start of a suite leaves lu*.tmp folders in its TMPDIR, the profile's tmp/, and a suite
+// is killed rather than closed: they go when it ends, and what a killed run left goes at the
+// next start.
+TEST_F(FreshProfiles, TheSuitesTemporaryFilesGo) {
+    const QString temp = profile() + QStringLiteral("/tmp");
+    startAndEnd();
+    const auto entries = [&temp] {
+        return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    EXPECT_EQ(entries(), QStringList());
+    EXPECT_EQ(QFile::permissions(temp) & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
+                                          QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+              QFile::Permissions());
+
+    ASSERT_TRUE(QDir().mkpath(temp + QStringLiteral("/lu999999left.tmp/deep")));
+    auto suite = tsl::createOfficeSuite();
+    ASSERT_NE(suite->connect(), nullptr);
+    // The suite running makes its own there.
+    EXPECT_TRUE(tsl::test::waitUntil([&] { return !entries().isEmpty(); }));
+    EXPECT_FALSE(entries().contains(QStringLiteral("lu999999left.tmp")));
+    suite->shutdown();
+    EXPECT_EQ(entries(), QStringList());
+}
+
 }  // namespace

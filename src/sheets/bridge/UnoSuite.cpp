@@ -80,6 +80,9 @@ void UnoSuite::shutdown() {
         session_.reset();
     }
     process_.kill();
+    if (profile_) {
+        profile_->clearTemp();
+    }
 }
 
 void UnoSuite::abort() noexcept {
@@ -191,6 +194,7 @@ void UnoSuite::start() {
         profile_ = std::make_unique<SuiteProfile>();
     }
     StagedFile::clear(stagingFolderOf(*profile_));
+    profile_->clearTemp();  // a run killed before it could
     try {
         startOnce(binary, programFolder);
     } catch (const SuitePipeTakenError&) {

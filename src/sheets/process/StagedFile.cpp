@@ -3,8 +3,8 @@
 #include "common/FileNames.h"
 #include "sheets/FileKind.h"
 #include "sheets/SuiteError.h"
+#include "sheets/process/OwnFolder.h"
 
-#include <QDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -201,20 +201,10 @@ void checkRoom(const struct stat& st, int stage, const QString& stagingFolder) {
 // The folder the copies go to, made if need be (for the owner only), opened without following
 // a link.
 int openStagingFolder(const QString& stagingFolder) {
-    const QByteArray name = encodeFileName(stagingFolder);
-    int made = ::mkdir(name.constData(), 0700);
-    if (made != 0 && errno == ENOENT) {
-        const int slash = stagingFolder.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && QDir().mkpath(stagingFolder.left(slash))) {
-            made = ::mkdir(name.constData(), 0700);
-        } else {
-            errno = ENOENT;
-        }
-    }
-    if (made != 0 && errno != EEXIST) {
-        failWorking(stagingFolder, errno);
-    }
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Made, or found, 0700 and ours through checked folders: no link on the way is followed.
+    makeOwnFolder(stagingFolder);
+    const int fd = ::open(encodeFileName(stagingFolder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         failWorking(stagingFolder, errno);
     }
@@ -344,7 +334,7 @@ QString StagedFile::sheetName(int32_t index, const QString& nameFromSuite) const
 }
 
 void StagedFile::clear(const QString& stagingFolder) {
-    QDir(stagingFolder).removeRecursively();
+    removeOwnFolder(stagingFolder);
 }
 
 }  // namespace tsl

@@ -1,6 +1,9 @@
 #include "sheets/process/SuiteSignals.h"
 
 #include "common/FileNames.h"
+#include "sheets/process/OwnFolder.h"
+
+#include <QFile>
 
 #include <atomic>
 #include <cerrno>
@@ -124,6 +127,7 @@ void onTerminatingSignal(int sig) {
     // must find errno as it left it.
     const int savedErrno = errno;
     killAllSuiteProcessGroups();
+    removeRunFolderNow();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
     errno = savedErrno;
