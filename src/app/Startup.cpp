@@ -1,9 +1,9 @@
 #include "app/Startup.h"
 
 #include "app/Form1.h"
+#include "app/lists/DragDrop.h"
 #include "app/window/ApplicationTitle.h"
 #include "app/window/Dialogs.h"
-#include "app/lists/DragDrop.h"
 #include "app/window/ErrorBox.h"
 #include "common/Resources.h"
 

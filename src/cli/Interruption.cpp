@@ -1,7 +1,7 @@
 #include "cli/Interruption.h"
 
-#include "sheets/process/OwnFolder.h"
 #include "sheets/UserFileWork.h"
+#include "sheets/process/OwnFolder.h"
 #include "sheets/process/SuiteSignals.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // every file as on a clean machine; where the system gives no namespaces (a container's
 // default profile), it ends at once with one message that names the other user.
 #include "common/FileNames.h"
+#include "sheets/process/OwnFolder.h"
 #include "sheets/process/SuitePipe.h"
-#include "sheets/process/SuiteProfile.h"
 #include "support/Neighbour.h"
 #include "support/NoNamespaces.h"
 #include "support/SuiteProcesses.h"
@@ -71,7 +71,9 @@ public:
     QList<QByteArray> singleInstanceNames() const {
         const QByteArray before = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache()));
-        const QString base = tsl::SuiteProfile::baseFolder();
+        // As the victim computes it: this process is root, for which the victim's folder is
+        // not its own to use.
+        const QString base = tsl::usualSuiteCacheFolder();
         qputenv("XDG_CACHE_HOME", before);
         QList<QByteArray> names;
         for (int slot = 0; slot < 8; ++slot) {

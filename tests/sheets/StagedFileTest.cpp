@@ -412,8 +412,12 @@ TEST(StagedFile, AWorkingFolderThatCannotBeMadeIsNamed) {
     const QString staging = folders.original + QStringLiteral("/stage");
     const Outcome outcome = stage(folders.original, staging);
     EXPECT_FALSE(outcome.copied);
-    EXPECT_EQ(outcome.refused, QStringLiteral("The working copy could not be made in %1 (%2).")
-                                   .arg(staging, QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+    EXPECT_TRUE(outcome.refused.startsWith(
+        QStringLiteral("The working copy could not be made in %1: ").arg(staging)))
+        << outcome.refused.toStdString();
+    EXPECT_TRUE(outcome.refused.contains(
+        QStringLiteral("%1 cannot be written (a file is in the way)").arg(folders.original)))
+        << outcome.refused.toStdString();
 }
 
 TEST(StagedFile, AWriteThatFailsIsTheWorkingFolders) {
@@ -476,8 +480,11 @@ void onTheSmallDisk(const QString& disk) {
 
     const QString readOnly = disk + QStringLiteral("/read-only/stage");
     const Outcome refused = stage(write(QStringLiteral("book.ods"), 0), readOnly);
-    EXPECT_EQ(refused.refused, QStringLiteral("The working copy could not be made in %1 (%2).")
-                                   .arg(readOnly, QString::fromLocal8Bit(std::strerror(EROFS))));
+    EXPECT_TRUE(refused.refused.startsWith(
+        QStringLiteral("The working copy could not be made in %1: ").arg(readOnly)))
+        << refused.refused.toStdString();
+    EXPECT_TRUE(refused.refused.contains(QString::fromLocal8Bit(std::strerror(EROFS))))
+        << refused.refused.toStdString();
 }
 
 QString thisProgram() {

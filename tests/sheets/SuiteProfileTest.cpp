@@ -69,6 +69,27 @@ protected:
     QByteArray saved_;
 };
 
+// A %N in the cache folder's path (from HOME or XDG_CACHE_HOME) is part of the name, not a
+// place for the slot's number.
+TEST(SuiteProfilePaths, APercentInTheCacheFolderIsKept) {
+    QTemporaryDir root;
+    const QString cache = root.filePath(QStringLiteral("a%1b%2"));
+    ASSERT_TRUE(QDir().mkpath(cache));
+    ASSERT_TRUE(
+        QFile::setPermissions(cache, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.toUtf8());
+    {
+        tsl::test::TempSettings settings;
+        const tsl::SuiteProfile profile;
+        EXPECT_TRUE(profile.folder().startsWith(cache + QLatin1Char('/')))
+            << profile.folder().toStdString();
+        EXPECT_TRUE(profile.folder().endsWith(QStringLiteral("/suite-profile-0")))
+            << profile.folder().toStdString();
+    }
+    qputenv("XDG_CACHE_HOME", saved);
+}
+
 TEST_F(FreshProfiles, FirstStartWorkIsDoneOnceNotAtEveryStart) {
     startAndEnd();
     QFile xcu(profile() + QStringLiteral("/user/registrymodifications.xcu"));

@@ -5,7 +5,6 @@
 #include "sheets/SuiteError.h"
 #include "sheets/process/OwnFolder.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -202,7 +201,12 @@ void checkRoom(const struct stat& st, int stage, const QString& stagingFolder) {
 // a link.
 int openStagingFolder(const QString& stagingFolder) {
     // Made, or found, 0700 and ours through checked folders: no link on the way is followed.
-    makeOwnFolder(stagingFolder);
+    try {
+        makeOwnFolder(stagingFolder);
+    } catch (const SuiteError& e) {
+        throw SuiteError(QStringLiteral("The working copy could not be made in %1: %2")
+                             .arg(printableFileName(stagingFolder), QString::fromUtf8(e.what())));
+    }
     const int fd = ::open(encodeFileName(stagingFolder).constData(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {

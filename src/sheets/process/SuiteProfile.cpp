@@ -35,7 +35,8 @@ QString SuiteProfile::baseFolder() {
 SuiteProfile::SuiteProfile() {
     const QString base = baseFolder();
     for (int slot = 0; slot < kProfileSlots; ++slot) {
-        const QString folder = QStringLiteral("%1/suite-profile-%2").arg(base).arg(slot);
+        const QString folder =
+            QStringLiteral("%1/suite-profile-%2").arg(base, QString::number(slot));
         auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
         // A lock left by a program that died is taken over (QLockFile checks the owner).
         lock->setStaleLockTime(0);
@@ -63,7 +64,8 @@ SuiteProfile::SuiteProfile() {
 void SuiteProfile::removeStaleLocks() {
     const QString base = baseFolder();
     for (int slot = 0; slot < kProfileSlots; ++slot) {
-        const QString path = QStringLiteral("%1/suite-profile-%2.lock").arg(base).arg(slot);
+        const QString path =
+            QStringLiteral("%1/suite-profile-%2.lock").arg(base, QString::number(slot));
         if (!QFileInfo::exists(path)) {
             continue;
         }
