@@ -98,6 +98,7 @@ struct VictimRun {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
+    qint64 pid = 0;
 };
 
 // The tool as the victim, with no locale, on its files; neighbour (if any) watches it.
@@ -130,7 +131,7 @@ VictimRun runAsVictim(const VictimHome& home, System system, Neighbour* neighbou
     }
     EXPECT_TRUE(p.waitForFinished(300000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+            p.readAllStandardError(), static_cast<qint64>(p.processId())};
 }
 
 struct Case {
@@ -194,13 +195,19 @@ TEST_P(CliNeighbour, ReadsEveryFileOrSaysWhoIsInTheWay) {
         EXPECT_TRUE(err.startsWith(QStringLiteral("tessaloom-extract: "))) << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.told) + user)) << err.toStdString();
     }
-    // Nothing of the victim's is left in /tmp (the neighbour removed what it made).
+    // Nothing of the victim's two runs is left in /tmp (the neighbour removed what it made).
+    // Only theirs: other tests of the same user may run beside this one.
+    QStringList patterns;
+    for (const qint64 pid : {clean.pid, run.pid}) {
+        patterns << QStringLiteral("tsl-%1-*").arg(pid)
+                 << QStringLiteral("OSL_PIPE_%1_tessaloom-pipe-%2-*").arg(kVictim).arg(pid);
+    }
     const QStringList left =
-        QDir(QStringLiteral("/tmp"))
-            .entryList({QStringLiteral("OSL_PIPE_%1_*").arg(kVictim), QStringLiteral("tsl-*")},
-                       QDir::AllEntries | QDir::System);
-    for (const QString& name : left) {
-        EXPECT_NE(QFileInfo(QStringLiteral("/tmp/") + name).ownerId(), kVictim)
+        QDir(QStringLiteral("/tmp")).entryList(patterns, QDir::AllEntries | QDir::System);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    for (const QByteArray& name : home.singleInstanceNames()) {
+        EXPECT_FALSE(QFileInfo::exists(QString::fromLatin1(name)) &&
+                     QFileInfo(QString::fromLatin1(name)).ownerId() == kVictim)
             << name.toStdString();
     }
 }
