@@ -11,10 +11,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
@@ -132,10 +134,40 @@ bool groupIsOnlyOurs(gid_t gid) {
     return true;
 }
 
+// In a user namespace that does not map the system's root (unshare -r, a sandbox), the
+// folders root owns (/, /tmp, /home) show the overflow uid: they are the system's, not another
+// user's we could name. Outside such a namespace every uid is mapped and this is never true.
+bool ownerOutsideOurNamespace(uid_t uid) {
+    // The uid such owners show, when no mapping of this namespace gives it: else none.
+    static const std::optional<uid_t> unmappedOwner = []() -> std::optional<uid_t> {
+        unsigned long overflow = 65534;
+        if (std::FILE* f = std::fopen("/proc/sys/kernel/overflowuid", "re")) {
+            if (std::fscanf(f, "%lu", &overflow) != 1) {
+                overflow = 65534;
+            }
+            std::fclose(f);
+        }
+        std::FILE* map = std::fopen("/proc/self/uid_map", "re");
+        if (!map) {
+            return std::nullopt;
+        }
+        bool mapped = false;
+        unsigned long inside = 0;
+        unsigned long outside = 0;
+        unsigned long count = 0;
+        while (std::fscanf(map, "%lu %lu %lu", &inside, &outside, &count) == 3) {
+            mapped = mapped || (overflow >= inside && overflow - inside < count);
+        }
+        std::fclose(map);
+        return mapped ? std::nullopt : std::optional<uid_t>(static_cast<uid_t>(overflow));
+    }();
+    return unmappedOwner && uid == *unmappedOwner;
+}
+
 // Empty when nobody but us (or root) could put anything into the folder or take anything
 // out of it.
 QString distrust(const struct stat& st) {
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    if (st.st_uid != ::geteuid() && st.st_uid != 0 && !ownerOutsideOurNamespace(st.st_uid)) {
         return QStringLiteral("it belongs to user %1").arg(userName(st.st_uid));
     }
     const bool othersWrite =
