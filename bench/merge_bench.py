@@ -47,7 +47,10 @@ def run(command, cwd, out=subprocess.DEVNULL):
 def first_record(tool, files, digest, k, n):
     """The tool's own first record of shard k/n, with this list's size and digest."""
     made = subprocess.run([tool, '--files-from', '/dev/null', '--format', 'jsonl',
-                           '--shard', '%d/%d' % (k, n)], capture_output=True, check=True)
+                           '--shard', '%d/%d' % (k, n)], capture_output=True)
+    # An empty list has nothing to read: status 1, the records still written.
+    if made.returncode not in (0, 1) or not made.stdout:
+        raise RuntimeError('no first record from %s: %s' % (tool, made.stderr.decode()))
     record = json.loads(made.stdout.splitlines()[0])
     record['files'] = files
     record['list'] = digest
