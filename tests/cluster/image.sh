@@ -125,10 +125,15 @@ refused() {
     echo "ok: $what: $says"
 }
 home_ro="tessaloom-extract: The folder /home/tessaloom cannot be written (Read-only file system), and no private folder can be made instead:"
+why="LibreOffice is started with a private profile kept there; without it LibreOffice cannot be used."
 refused "a read-only root without a writable /tmp" \
-    "$home_ro /tmp cannot be written (Read-only file system)." --read-only --read-only-tmpfs=false
+    "$home_ro /tmp cannot be written (Read-only file system). $why" --read-only --read-only-tmpfs=false
+# A plain emptyDir is a folder of the node made 0777: a folder of ours bound there (podman
+# gives a tmpfs on /tmp the mode of the image's /tmp whatever mode is asked for).
+mkdir -p "$WORK/open-tmp" && chmod 0777 "$WORK/open-tmp"
 refused "a /tmp anyone may write to without the sticky bit (a plain emptyDir)" \
-    "$home_ro /tmp cannot be used (other users may write in it)." --read-only --tmpfs /tmp:rw,mode=0777
+    "$home_ro /tmp cannot be used (other users may write in it). $why" --read-only \
+    -v "$WORK/open-tmp:/tmp"
 
 # The README's Kubernetes job as written: each index run with podman the way the kubelet
 # runs the pod, its user, security context, memory limit and volumes taken from the YAML
@@ -177,8 +182,10 @@ for mount in c["volumeMounts"]:
     if "persistentVolumeClaim" in v:
         args += ["-v", "%s:%s" % (data, mount["mountPath"])]
     elif (v["emptyDir"] or {}).get("medium") == "Memory":
-        # A tmpfs mounted without a mode (1777), then given to fsGroup as the kubelet does.
-        opts = "rw,mode=%s" % ("3777,gid=%s" % fs_group if fs_group is not None else "1777")
+        # A tmpfs mounted without a mode: 1777, sticky. The kubelet then gives it to fsGroup
+        # (group and setgid bit), which podman cannot do for a tmpfs and which nothing of the
+        # run depends on.
+        opts = "rw,mode=1777"
         if "sizeLimit" in v["emptyDir"]:
             opts += ",size=" + size(v["emptyDir"]["sizeLimit"])
         args += ["--tmpfs", "%s:%s" % (mount["mountPath"], opts)]
@@ -191,6 +198,7 @@ PY
 }
 # The volume as fsGroup leaves it: group 10001, writable by the group, new files in it too.
 chgrp -R 10001 data && chmod -R g+rwX data && find data -type d -exec chmod g+s {} +
+entries=$(tr -cd '\0' < data/files.lst | wc -c)
 completions=$(python3 -c 'import sys, yaml; print(yaml.safe_load(open(sys.argv[1]))["spec"]["completions"])' job.yaml)
 for index in $(seq 0 $((completions - 1))); do
     mapfile -d '' args < <(pod_args job.yaml "$index" "$k8s/data" "$IMAGE" "$WORK") ||
@@ -199,8 +207,10 @@ for index in $(seq 0 $((completions - 1))); do
     status=0
     podman "${args[@]}" > "pod-$index.out" 2> "pod-$index.err" || status=$?
     [ "$status" = 0 ] || fail "index $index of the README's job: exit status $status: $(cat "pod-$index.err")"
-    [ "$(grep -c "is not used: /home/tessaloom cannot be written (Read-only file system)" "pod-$index.err")" = 1 ] ||
-        fail "index $index: not one warning about the profile's folder: $(cat "pod-$index.err")"
+    # A shard with no file to read starts no LibreOffice, so needs no profile.
+    warned=$(grep -c "is not used: /home/tessaloom cannot be written (Read-only file system)" "pod-$index.err")
+    [ "$warned" = "$((index < entries ? 1 : 0))" ] ||
+        fail "index $index of $entries files: $warned warnings about the profile's folder: $(cat "pod-$index.err")"
 done
 readme_block "then, with the volume mounted at" | grep -v '^kubectl' |
     sed "s|/data/|$k8s/data/|g" > merge.sh
