@@ -182,33 +182,48 @@ double median(std::vector<double> v) {
 }
 
 // The tool and find over the same 100,000 files, taken in turns (a busy machine slows both
-// alike): the medians of each, their ratio, and the peak memory of each.
+// alike): the medians of each, their ratio, and the peak memory of each. TESSALOOM_TOOL_BEFORE
+// names another build taken in the same turns (before_* counters), to compare two builds.
 void listAgainstFind(benchmark::State& state, const QString& root) {
     const std::string folder = QFile::encodeName(root).toStdString();
     const std::vector<std::string> tool{toolPath(), "--list-files", "--null", folder};
     const std::vector<std::string> find{"/usr/bin/find", folder, "-print0"};
+    const char* beforePath = std::getenv("TESSALOOM_TOOL_BEFORE");
+    const bool compare = beforePath && *beforePath;
+    const std::vector<std::string> before{compare ? beforePath : "", "--list-files", "--null",
+                                          folder};
     runProgram(find);  // a warm cache for both
     std::vector<double> toolSeconds;
     std::vector<double> findSeconds;
+    std::vector<double> beforeSeconds;
     double toolPeak = 0;
     double findPeak = 0;
+    double beforePeak = 0;
     for (auto _ : state) {
         const ProgramRun f = runProgram(find);
         const ProgramRun t = runProgram(tool);
-        if (!f.ok || !t.ok) {
+        const ProgramRun b = compare ? runProgram(before) : ProgramRun{0, 0, true};
+        if (!f.ok || !t.ok || !b.ok) {
             state.SkipWithError("find or the tool failed");
             return;
         }
         findSeconds.push_back(f.seconds);
         toolSeconds.push_back(t.seconds);
+        beforeSeconds.push_back(b.seconds);
         findPeak = std::max(findPeak, f.peakMegabytes);
         toolPeak = std::max(toolPeak, t.peakMegabytes);
+        beforePeak = std::max(beforePeak, b.peakMegabytes);
     }
     state.counters["tool_s"] = median(toolSeconds);
     state.counters["find_s"] = median(findSeconds);
     state.counters["tool_over_find"] = median(toolSeconds) / median(findSeconds);
     state.counters["tool_peak_MB"] = toolPeak;
     state.counters["find_peak_MB"] = findPeak;
+    if (compare) {
+        state.counters["before_s"] = median(beforeSeconds);
+        state.counters["before_over_find"] = median(beforeSeconds) / median(findSeconds);
+        state.counters["before_peak_MB"] = beforePeak;
+    }
 }
 
 void BM_ListFilesAgainstFind_OneFolder(benchmark::State& state) {

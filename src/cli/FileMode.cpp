@@ -55,7 +55,7 @@ int listFiles(const QStringList& files, const CliOptions& options, Output& outpu
     QByteArray block;
     block.reserve(kBlock + 4096);
     for (const int p : shardPositions(static_cast<int>(files.size()), options.shard)) {
-        block += encodeFileName(files.at(p - 1));
+        appendEncodedFileName(block, files.at(p - 1));
         block += end;
         if (block.size() >= kBlock) {
             if (!output.write(block)) {

@@ -7,6 +7,7 @@
 #include "filelist/NormalizePath.h"
 
 #include <cstring>
+#include <utility>
 
 namespace tsl::cli {
 
@@ -17,7 +18,12 @@ namespace {
 void addPath(const QString& path, const CliOptions& options, const std::atomic<bool>* stop,
              InputList& list) {
     if (IsDirectory(path)) {
-        list.files += filesInFolder(path, options.extensions, stop, &list.refused);
+        QStringList files = filesInFolder(path, options.extensions, stop, &list.refused);
+        if (list.files.isEmpty()) {
+            list.files = std::move(files);  // the usual single folder: no copy of its list
+        } else {
+            list.files += std::move(files);
+        }
     } else {
         list.files.append(path);
     }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace tsl {
 
 namespace {
@@ -51,6 +53,10 @@ int validSequence(const unsigned char* s, qsizetype i, qsizetype n, char32_t& co
 QString decodeFileName(const QByteArray& bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
+    // Most names are plain ASCII: each byte is its own character (a walk decodes every name).
+    if (std::all_of(s, s + n, [](unsigned char b) { return b < 0x80; })) {
+        return QString::fromLatin1(bytes);
+    }
     QString name;
     name.reserve(n);
     for (qsizetype i = 0; i < n;) {
@@ -73,6 +79,10 @@ QString decodeFileName(const QByteArray& bytes) {
 }
 
 QByteArray encodeFileName(const QString& name) {
+    const auto escape = [](QChar c) { return isEscape(c.unicode()); };
+    if (std::none_of(name.cbegin(), name.cend(), escape)) {
+        return name.toUtf8();
+    }
     QByteArray bytes;
     bytes.reserve(name.size());
     qsizetype start = 0;
@@ -91,6 +101,20 @@ QByteArray encodeFileName(const QString& name) {
     }
     bytes += QStringView(name).mid(start).toUtf8();
     return bytes;
+}
+
+void appendEncodedFileName(QByteArray& out, const QString& name) {
+    const qsizetype at = out.size();
+    out.resize(at + name.size());
+    char* to = out.data() + at;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80) {
+            out.truncate(at);
+            out += encodeFileName(name);
+            return;
+        }
+        *to++ = static_cast<char>(c.unicode());
+    }
 }
 
 bool hasUndecodedBytes(const QString& name) {

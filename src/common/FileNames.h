@@ -12,6 +12,8 @@ namespace tsl {
 
 QString decodeFileName(const QByteArray& bytes);
 QByteArray encodeFileName(const QString& name);
+// encodeFileName(name) appended to out (a long list is written without a copy per name).
+void appendEncodedFileName(QByteArray& out, const QString& name);
 
 // True when name holds a byte that was not valid UTF-8.
 bool hasUndecodedBytes(const QString& name);

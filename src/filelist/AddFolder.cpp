@@ -26,10 +26,22 @@ namespace tsl {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
+// An open folder, closed when it goes.
+class FolderFd {
+public:
+    explicit FolderFd(int fd) : fd_(fd) {}
+    ~FolderFd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
 };
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 using FileId = std::pair<unsigned long long, unsigned long long>;  // device, inode
 
@@ -131,31 +143,35 @@ bool byName(const Entry& a, const Entry& b) {
 
 // Every entry of an open folder but "." and "..", with symbolic links and entries of unknown
 // kind resolved by a stat (dangling links are dropped). Returns 0 or the error that ended the
-// listing.
-int readEntries(DIR* dir, std::vector<Entry>& entries) {
-    const int fd = ::dirfd(dir);
+// listing. Read straight from the descriptor: a DIR stream would cost two more system calls
+// and a buffer for every folder of a walk.
+int readEntries(int fd, std::vector<Entry>& entries) {
+    alignas(struct dirent64) char buffer[32 * 1024];
     for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (!e) {
-            return errno;
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            return n == 0 ? 0 : errno;
         }
-        if (isDotOrDotDot(e->d_name)) {
-            continue;
-        }
-        Entry entry;
-        entry.name = e->d_name;
-        entry.type = e->d_type;
-        if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(fd, e->d_name, &st, 0) != 0) {
-                continue;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += e->d_reclen;
+            if (e->d_ino == 0 || isDotOrDotDot(e->d_name)) {
+                continue;  // (as readdir skips a deleted entry)
             }
-            entry.statted = true;
-            entry.mode = st.st_mode;
-            entry.device = st.st_dev;
+            Entry entry;
+            entry.name = e->d_name;
+            entry.type = e->d_type;
+            if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(fd, e->d_name, &st, 0) != 0) {
+                    continue;
+                }
+                entry.statted = true;
+                entry.mode = st.st_mode;
+                entry.device = st.st_dev;
+            }
+            entries.push_back(std::move(entry));
         }
-        entries.push_back(std::move(entry));
     }
 }
 
@@ -213,8 +229,10 @@ bool passesFileRule(int fd, const struct stat& folderStat, bool folderPseudo,
             ::fstatat(fd, e.name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lst.st_mode);
     }
     // Without a stat the name is not hidden, so its mode cannot make the rule's one exception.
-    return AttributeBits(QByteArray::fromStdString(e.name), statted ? mode : (S_IFREG | S_IWUSR),
-                         isLink, pseudo) != (kAttrHidden | kAttrArchive);
+    return AttributeBits(
+               QByteArray::fromRawData(e.name.data(), static_cast<qsizetype>(e.name.size())),
+               statted ? mode : (S_IFREG | S_IWUSR), isLink,
+               pseudo) != (kAttrHidden | kAttrArchive);
 }
 
 // One walk: the folders already reached (so that links and bind mounts cannot lead round
@@ -299,30 +317,21 @@ private:
             return true;
         }
         const QByteArray native = encodeFileName(f.path);
-        DirHandle dir;
-        {
-            const int fd = ::open(native.constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-            if (fd < 0) {
-                const int err = errno;
-                if (isGone(err)) {
-                    f.joins = false;  // not a folder (any more): nothing to list
-                    return true;
-                }
-                if (!yield()) {
-                    return true;
-                }
-                refuse(f, err);
-                return !isDenied(err);
-            }
-            dir.reset(::fdopendir(fd));
-            if (!dir) {
-                ::close(fd);
-                f.joins = false;
+        const FolderFd dir(
+            ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (dir.get() < 0) {
+            const int err = errno;
+            if (isGone(err)) {
+                f.joins = false;  // not a folder (any more): nothing to list
                 return true;
             }
+            if (!yield()) {
+                return true;
+            }
+            refuse(f, err);
+            return !isDenied(err);
         }
-        const int fd = ::dirfd(dir.get());
+        const int fd = dir.get();
         struct stat st {};
         if (::fstat(fd, &st) != 0) {
             f.joins = false;
@@ -341,7 +350,7 @@ private:
             return true;
         }
         std::vector<Entry> entries;
-        if (const int err = readEntries(dir.get(), entries); err != 0) {
+        if (const int err = readEntries(fd, entries); err != 0) {
             if (isGone(err)) {
                 return false;
             }
@@ -460,14 +469,15 @@ bool HasOddCharacters(const QString& name) {
 QStringList FindFiles(const QString& folder, const QString& pattern) {
     QStringList names;
     const QString base = folder.isEmpty() ? QStringLiteral("/") : folder;
-    DirHandle dir(::opendir(encodeFileName(base).constData()));
-    if (!dir) {
+    const FolderFd dir(
+        ::open(encodeFileName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    if (dir.get() < 0) {
         return names;
     }
     std::vector<Entry> entries;
     readEntries(dir.get(), entries);
     std::sort(entries.begin(), entries.end(), byName);
-    const int fd = ::dirfd(dir.get());
+    const int fd = dir.get();
     for (const Entry& e : entries) {
         if (isFolderEntry(e)) {
             continue;
@@ -528,12 +538,23 @@ QStringList CollectFolderFiles(const QString& folder, const QStringList& pattern
     if (walk.stopped()) {
         return {};
     }
-    QStringList paths;
+    size_t count = 0;
     for (const Folder& f : folders) {
-        const QString dir = withoutTrailingSlash(f.path);
+        count += static_cast<size_t>(f.files.size());
+    }
+    QStringList paths;
+    paths.reserve(static_cast<qsizetype>(count));
+    for (Folder& f : folders) {
+        // JoinPath(dir, name) for each name, the folder's part made once.
+        const QString dir = JoinPath(withoutTrailingSlash(f.path), QString());
         for (const QString& name : f.files) {
-            paths.append(JoinPath(dir, name));
+            QString path;
+            path.reserve(dir.size() + name.size());
+            path += dir;
+            path += name;
+            paths.append(std::move(path));
         }
+        f.files = QStringList();  // its names are copied: room for the next folder's paths
     }
     return paths;
 }

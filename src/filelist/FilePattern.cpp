@@ -1,5 +1,7 @@
 #include "filelist/FilePattern.h"
 
+#include <algorithm>
+
 namespace tsl {
 
 namespace {
@@ -29,6 +31,24 @@ bool wildcardMatch(const QString& name, const QString& pattern) {
         ++p;
     }
     return p == pattern.size();
+}
+
+// Whether the ASCII name, folded, ends with the folded suffix.
+bool endsWithFoldedAscii(const QString& name, const QString& suffix) {
+    const qsizetype start = name.size() - suffix.size();
+    if (start < 0) {
+        return false;
+    }
+    for (qsizetype i = 0; i < suffix.size(); ++i) {
+        char16_t c = name.at(start + i).unicode();
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        }
+        if (c != suffix.at(i).unicode()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool hasWildcards(QStringView text) {
@@ -67,11 +87,25 @@ FilePatterns::FilePatterns(const QStringList& patterns) {
             forms_.push_back(form);
         }
     }
+    allSuffixes_ = std::all_of(forms_.cbegin(), forms_.cend(),
+                               [](const Form& form) { return form.suffixOnly; });
 }
 
 bool FilePatterns::matches(const QString& name) const {
     if (everyName_) {
         return true;
+    }
+    // An ASCII name folds to its lower case: its end is compared in place, without a folded
+    // copy of every name of a walk.
+    const bool ascii =
+        std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii && allSuffixes_) {
+        for (const Form& form : forms_) {
+            if (endsWithFoldedAscii(name, form.suffix)) {
+                return true;
+            }
+        }
+        return false;
     }
     const QString folded = name.toCaseFolded();
     for (const Form& form : forms_) {

@@ -29,6 +29,7 @@ private:
     };
     std::vector<Form> forms_;
     bool everyName_ = false;
+    bool allSuffixes_ = false;  // every form compares only the end
 };
 
 }  // namespace tsl

@@ -23,6 +23,10 @@ class FileNameBytes : public ::testing::TestWithParam<NameCase> {};
 TEST_P(FileNameBytes, SurviveTheTripThroughText) {
     const QString text = tsl::decodeFileName(GetParam().bytes);
     EXPECT_EQ(tsl::encodeFileName(text), GetParam().bytes);
+    // Appended after what a list already holds, as the same bytes.
+    QByteArray list("/a/\0", 4);
+    tsl::appendEncodedFileName(list, text);
+    EXPECT_EQ(list, QByteArray("/a/\0", 4) + GetParam().bytes);
     EXPECT_EQ(tsl::hasUndecodedBytes(text), GetParam().undecoded);
     if (!GetParam().undecoded) {
         EXPECT_EQ(text, QString::fromUtf8(GetParam().bytes));
