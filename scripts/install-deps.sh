@@ -8,7 +8,7 @@ PACKAGE_BUILD=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libre2-dev libseccomp-dev libidn2-dev
     libreoffice-calc-nogui libreoffice-dev libreoffice-dev-common
-    dpkg-dev lintian
+    dpkg-dev file lintian
 )
 TESTS=(
     git clang libclang-rt-14-dev
