@@ -24,12 +24,12 @@ export QT_QPA_PLATFORM=xcb
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 pid=""
+ended() { ! kill -0 "$pid" 2>/dev/null; }
 cleanup() {
     # The launcher does not wait for what it starts: the program is found by what it was given.
     [ -n "$pid" ] || pid=$(pgrep -f -- "$work/picked/first book.ods" | head -n 1 || true)
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
         kill -TERM "$pid" 2>/dev/null || true
-        ended() { ! kill -0 "$pid" 2>/dev/null; }
         wait_until ended || true
     fi
     rm -rf "$work"
@@ -81,7 +81,6 @@ listed() {
 wait_until listed || fail "$(cat "$work/rows" 2>/dev/null) entries listed, $want expected (see $shot)"
 
 "$closer" "$wid"
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 wait_until ended || fail "the program did not end on close"
 left=$(pgrep -f "tessaloom-pipe-$pid-" || true)
 pid=""
