@@ -8,7 +8,7 @@ PACKAGE_BUILD=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libre2-dev libseccomp-dev libidn2-dev
     libreoffice-calc-nogui libreoffice-dev libreoffice-dev-common
-    dpkg-dev lintian
+    dpkg-dev file lintian
 )
 TESTS=(
     git clang libclang-rt-14-dev
@@ -16,7 +16,7 @@ TESTS=(
     libreoffice-base-drivers
     xvfb xauth x11-utils xclip xdotool imagemagick fonts-liberation libx11-dev
     python3 python3-uno strace
-    desktop-file-utils appstream librsvg2-bin man-db zsh fish
+    desktop-file-utils libglib2.0-bin appstream librsvg2-bin man-db zsh fish
     # the cluster tests' engines (tests/cluster): parallel over ssh, Slurm, the image
     parallel openssh-server openssh-client rsync slurm-wlm munge podman runc debootstrap uidmap
 )

@@ -1,3 +1,4 @@
+#include "app/QtRuntimeFolder.h"
 #include "app/Startup.h"
 #include "app/WindowCommandLine.h"
 #include "common/Utf8Locale.h"
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
+    // Ended after the application object, which is where Qt may make the folder.
+    const tsl::QtRuntimeFolderCleanup runtimeFolder;
     std::unique_ptr<QApplication> app;
     {
         const tsl::DisplayStartGuard guard;

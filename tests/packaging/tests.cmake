@@ -10,6 +10,7 @@ find_program(XVFB_RUN xvfb-run)
 find_program(XDOTOOL xdotool)
 find_program(IMPORT import)
 find_program(XPROP xprop)
+find_program(GIO gio)
 if(TARGET tessaloom AND TARGET tessaloom-extract AND DPKG_DEB AND DPKG_SHLIBDEPS AND LINTIAN
    AND DESKTOP_FILE_VALIDATE AND APPSTREAMCLI AND RSVG_CONVERT)
     set(package_dir ${CMAKE_BINARY_DIR}/package-test)
@@ -33,6 +34,15 @@ if(TARGET tessaloom AND TARGET tessaloom-extract AND DPKG_DEB AND DPKG_SHLIBDEPS
                     ${CMAKE_BINARY_DIR}/screenshots)
         set_tests_properties(Package.UnpackedWindow PROPERTIES RESOURCE_LOCK x11_display)
         list(APPEND package_tests Package.UnpackedWindow)
+        if(GIO)
+            add_test(NAME Package.OpenWith
+                COMMAND ${here}/open-with.sh ${package_dir} $<TARGET_FILE:close-window>
+                        ${CMAKE_BINARY_DIR}/screenshots)
+            set_tests_properties(Package.OpenWith PROPERTIES RESOURCE_LOCK x11_display)
+            list(APPEND package_tests Package.OpenWith)
+        else()
+            message(STATUS "Package.OpenWith left out: gio (libglib2.0-bin) missing")
+        endif()
     endif()
     set_tests_properties(${package_tests} PROPERTIES ENVIRONMENT "${TEST_ENV}" TIMEOUT 600)
     list(REMOVE_ITEM package_tests Package.Build)
