@@ -2,6 +2,7 @@
 
 #include "common/ErrorReport.h"
 #include "sheets/FileKind.h"
+#include "sheets/HeldFile.h"
 
 #include <algorithm>
 #include <iterator>
@@ -113,8 +114,11 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
         line = 120;
         file.desktop = file.serviceManager->createDesktop();
         line = 122;
-        // A folder, a named pipe or a file we may not read is never handed to the suite.
-        refuseUnreadableFile(path, true);
+        // A folder, a named pipe or a file we may not read is never handed to the suite. A
+        // held file was looked at by whoever opened it.
+        if (heldDescriptor(path) < 0) {
+            refuseUnreadableFile(path, true);
+        }
         file.document = file.desktop->openHidden(path);
         if (!file.document) {
             throw SuiteError(damagedFileText());

@@ -24,6 +24,8 @@ const QString kListFiles = QStringLiteral("list-files");
 const QString kProgress = QStringLiteral("progress");
 const QString kNoProgress = QStringLiteral("no-progress");
 const QString kDeep = QStringLiteral("deep");
+const QString kServe = QStringLiteral("serve");
+const QString kNoService = QStringLiteral("no-service");
 
 // Options that take a value in the next argument when none is attached.
 bool takesValue(const QString& name) {
@@ -108,7 +110,8 @@ const char* const kUsageLines =
     "Usage: tessaloom-extract [OPTION...] PATH...\n"
     "  or:  tessaloom-extract [OPTION...] --files-from LIST [PATH...]\n"
     "  or:  tessaloom-extract [--format lines|comma] -\n"
-    "  or:  tessaloom-extract [--format FORMAT] [--partial] --merge FILE...\n";
+    "  or:  tessaloom-extract [--format FORMAT] [--partial] --merge FILE...\n"
+    "  or:  tessaloom-extract --serve\n";
 
 const char* const kDescription =
     "Prints the e-mail addresses found in the cells of every sheet of the spreadsheet files,\n"
@@ -171,14 +174,27 @@ const char* const kMoreHelp =
     "  Neither has an \"address\" key: jq 'select(.address)' or grep '\"address\"' keeps\n"
     "  the addresses only. --merge takes the shards' outputs only when every shard 1..N is\n"
     "  there once, of the same list and complete (else exit status 5, each problem named),\n"
-    "  and reports the files the shards could not read as one run reports them.\n";
+    "  and reports the files the shards could not read as one run reports them.\n"
+    "\n"
+    "Service:\n"
+    "  tessaloom-extract --serve keeps LibreOffice running for this user's runs, so that a\n"
+    "  run over one small file costs little more than starting the program. It listens on\n"
+    "  $XDG_RUNTIME_DIR/tessaloom/extract.sock (without XDG_RUNTIME_DIR, in the cache\n"
+    "  folder), serves only its own user, and ends once unused for ServiceIdleSeconds, or on\n"
+    "  a signal. A run uses it when it is there, of the same build and settings, and prints\n"
+    "  exactly what it prints alone; each file is opened by the run and handed over, so the\n"
+    "  service reads only what the run may read. A service that is another build, cannot\n"
+    "  be reached or ends during the run is said so in one line, and the run reads (the\n"
+    "  rest) alone. --no-service always reads alone.\n";
 
 const ExitStatusInfo kExitStatuses[] = {
     {"0", "every file was read"},
     {"1",
      "some file (or --merge input) could not be read; each is reported on standard error "
      "and the others are read"},
-    {"2", "wrong usage, or a --files-from list cannot be read"},
+    {"2",
+     "wrong usage, a --files-from list cannot be read, or --serve cannot listen (another "
+     "service listens there already)"},
     {"3", "LibreOffice cannot be started"},
     {"4", "standard output cannot be written (disk full, closed when we started)"},
     {"5",
@@ -282,6 +298,14 @@ CliOptions parseArguments(const QStringList& args) {
         o.mode = CliOptions::Mode::Version;
         return o;
     }
+    if (p.isSet(kServe)) {
+        if (args.size() != 1) {
+            return invalid(QStringLiteral("--serve takes no other options or paths"));
+        }
+        o.mode = CliOptions::Mode::Serve;
+        return o;
+    }
+    o.useService = !p.isSet(kNoService);
 
     const QStringList formats = p.values(kFormat);
     if (formats.size() > 1) {
@@ -344,7 +368,7 @@ CliOptions parseArguments(const QStringList& args) {
 
     if (p.isSet(kMerge)) {
         const QString other = firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats,
-                                           kProgress, kNoProgress, kDeep});
+                                           kProgress, kNoProgress, kDeep, kNoService});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --merge"));
         }
@@ -364,8 +388,8 @@ CliOptions parseArguments(const QStringList& args) {
         if (o.paths.size() > 1 || !o.filesFrom.isEmpty()) {
             return invalid(QStringLiteral("\"-\" cannot be combined with file names"));
         }
-        const QString other =
-            firstSet(p, {kListFiles, kExt, kNull, kShard, kStats, kProgress, kNoProgress, kDeep});
+        const QString other = firstSet(p, {kListFiles, kExt, kNull, kShard, kStats, kProgress,
+                                           kNoProgress, kDeep, kNoService});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with \"-\""));
         }
@@ -385,7 +409,8 @@ CliOptions parseArguments(const QStringList& args) {
         return invalid(QStringLiteral("--null needs --files-from or --list-files"));
     }
     if (p.isSet(kListFiles)) {
-        const QString other = firstSet(p, {kFormat, kComma, kStats, kProgress, kNoProgress});
+        const QString other =
+            firstSet(p, {kFormat, kComma, kStats, kProgress, kNoProgress, kNoService});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --list-files"));
         }
@@ -437,6 +462,12 @@ QList<QCommandLineOption> optionList() {
         {kListFiles,
          QStringLiteral("Print the list of files that would be read (with --shard, the shard's "
                         "part) and exit.")},
+        {kServe,
+         QStringLiteral("Serve this user's runs from LibreOffice kept running, until unused for "
+                        "ServiceIdleSeconds (see Service).")},
+        {kNoService,
+         QStringLiteral("Read with LibreOffice started for this run, even where a service "
+                        "listens.")},
         {{QStringLiteral("h"), kHelp}, QStringLiteral("Print this help and exit.")},
         {{QStringLiteral("V"), kVersion}, QStringLiteral("Print the version and exit.")},
     };

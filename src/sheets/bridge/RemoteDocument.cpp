@@ -2,6 +2,7 @@
 
 #include "common/FileNames.h"
 #include "sheets/FileKind.h"
+#include "sheets/HeldFile.h"
 #include "sheets/bridge/WirePlace.h"
 #include "sheets/process/StagedFile.h"
 #include "sheets/workbook/DeepContent.h"
@@ -10,6 +11,8 @@
 #include "sheets/workbook/PackageCheck.h"
 #include "sheets/workbook/ReadingInteraction.h"
 #include "sheets/workbook/SheetBlocks.h"
+
+#include <QFileInfo>
 
 #include <rtl/ref.hxx>
 
@@ -291,7 +294,13 @@ RemoteSheet remoteSheetOf(Sheet& sheet) {
 }
 
 SuiteInput suiteInputFor(const Session& session, const QString& path) {
-    refuseUnreadableFile(path);
+    // A held file is copied from its descriptor; its path names nothing to read.
+    const int held = heldDescriptor(path);
+    if (held < 0) {
+        refuseUnreadableFile(path);
+    } else if (session.stagingFolder().isEmpty()) {
+        throw SuiteError(QStringLiteral("The file could not be copied for reading."));
+    }
     SuiteInput input;
     if (!session.stagingFolder().isEmpty()) {
         // The copy is part of the file's work: within its time and memory bounds.
@@ -299,7 +308,10 @@ SuiteInput suiteInputFor(const Session& session, const QString& path) {
         StagingBounds bounds;
         bounds.maxBytes = limits.memoryLimitMB << 20;
         bounds.deadline = std::chrono::steady_clock::now() + limits.callBound;
-        input.staged = std::make_shared<StagedFile>(path, session.stagingFolder(), bounds);
+        input.staged = held < 0
+                           ? std::make_shared<StagedFile>(path, session.stagingFolder(), bounds)
+                           : std::make_shared<StagedFile>(held, QFileInfo(path).fileName(),
+                                                          session.stagingFolder(), bounds);
     }
     input.url = toOUString(fileUrlOf(input.staged ? input.staged->path() : path));
     return input;

@@ -151,34 +151,44 @@ StagedFile::StagedFile(const QString& source, const QString& stagingFolder,
     if (in < 0) {
         fail(errorText(errno));
     }
-    struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const int error = errno;
-        ::close(in);
-        fail(errorText(error));
-    }
     try {
-        QDir().mkpath(stagingFolder);
-        checkRoom(st, stagingFolder, bounds);
+        copy(in, stagedName(source), stagingFolder, bounds);
     } catch (...) {
         ::close(in);
         throw;
     }
-    const QString name = stagedName(source);
+    ::close(in);
+}
+
+StagedFile::StagedFile(int fd, const QString& name, const QString& stagingFolder,
+                       const StagingBounds& bounds) {
+    copy(fd, stagedName(name), stagingFolder, bounds);
+}
+
+void StagedFile::copy(int in, const QString& name, const QString& stagingFolder,
+                      const StagingBounds& bounds) {
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        fail(errorText(errno));
+    }
+    // Read at offsets, never through the descriptor's position: it may be shared.
+    if (!S_ISREG(st.st_mode)) {
+        fail(QStringLiteral("it is not a regular file"));
+    }
+    QDir().mkpath(stagingFolder);
+    checkRoom(st, stagingFolder, bounds);
     for (int slot = 0; slot < kSlots && path_.isEmpty(); ++slot) {
         const QString folder = QStringLiteral("%1/%2").arg(stagingFolder).arg(slot);
         QDir().mkpath(folder);
-        const QString copy = folder + QLatin1Char('/') + name;
+        const QString target = folder + QLatin1Char('/') + name;
         // Taken when the name is free there: a slot in use holds a file of that name.
-        const int out =
-            ::open(encodeFileName(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int out = ::open(encodeFileName(target).constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (out < 0) {
             if (errno == EEXIST) {
                 continue;
             }
-            const int error = errno;
-            ::close(in);
-            fail(errorText(error));
+            fail(errorText(errno));
         }
         bool copied = false;
         int error = 0;
@@ -187,19 +197,16 @@ StagedFile::StagedFile(const QString& source, const QString& stagingFolder,
             error = errno;
         } catch (...) {
             ::close(out);
-            ::unlink(encodeFileName(copy).constData());
-            ::close(in);
+            ::unlink(encodeFileName(target).constData());
             throw;
         }
         ::close(out);
         if (!copied) {
-            ::unlink(encodeFileName(copy).constData());
-            ::close(in);
+            ::unlink(encodeFileName(target).constData());
             fail(errorText(error));
         }
-        path_ = copy;
+        path_ = target;
     }
-    ::close(in);
     if (path_.isEmpty()) {
         throw SuiteError(QStringLiteral("Too many files of this name are open at once."));
     }

@@ -25,6 +25,9 @@ public:
     // Throws SuiteError when the copy cannot be made.
     StagedFile(const QString& source, const QString& stagingFolder,
                const StagingBounds& bounds = StagingBounds());
+    // The same from a file someone else opened (fd stays theirs); the copy is called name.
+    StagedFile(int fd, const QString& name, const QString& stagingFolder,
+               const StagingBounds& bounds = StagingBounds());
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -38,6 +41,9 @@ public:
     static constexpr int64_t kFreeSpaceMargin = int64_t{256} << 20;
 
 private:
+    void copy(int in, const QString& name, const QString& stagingFolder,
+              const StagingBounds& bounds);
+
     QString path_;
 };
 
