@@ -162,7 +162,15 @@ StagedFile::StagedFile(const QString& source, const QString& stagingFolder,
 
 StagedFile::StagedFile(int fd, const QString& name, const QString& stagingFolder,
                        const StagingBounds& bounds) {
-    copy(fd, stagedName(name), stagingFolder, bounds);
+    // The copy looks for holes by seeking; the position is put back for whoever shares it.
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    try {
+        copy(fd, stagedName(name), stagingFolder, bounds);
+    } catch (...) {
+        ::lseek(fd, position, SEEK_SET);
+        throw;
+    }
+    ::lseek(fd, position, SEEK_SET);
 }
 
 void StagedFile::copy(int in, const QString& name, const QString& stagingFolder,
@@ -171,7 +179,6 @@ void StagedFile::copy(int in, const QString& name, const QString& stagingFolder,
     if (::fstat(in, &st) != 0) {
         fail(errorText(errno));
     }
-    // Read at offsets, never through the descriptor's position: it may be shared.
     if (!S_ISREG(st.st_mode)) {
         fail(QStringLiteral("it is not a regular file"));
     }
