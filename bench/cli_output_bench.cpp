@@ -1,11 +1,13 @@
 // What writing each address as soon as it is found costs against writing them all at the
 // end, per output format; and how fast shard outputs are merged.
 #include "cli/io/Output.h"
-#include "cli/io/RecordWriter.h"
 #include "cli/shards/Merge.h"
+#include "results/RecordWriter.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -73,31 +75,59 @@ void BM_WriteAtEnd(benchmark::State& state, Format format) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// Three shards' jsonl lines, a third of each shard's addresses met again in another shard.
-QList<QByteArray> shardLines(int n) {
-    QList<QByteArray> lines;
+// Three shards' jsonl outputs of one list, a third of each shard's addresses met again in
+// another shard, as files.
+QStringList shardFiles(const QTemporaryDir& dir, int n) {
+    QByteArray shards[3];
+    const int files = 3 * (n / 300 + 1);
+    QStringList list;
+    for (int f = 1; f <= files; ++f) {
+        list.append(QStringLiteral("/data/%1.ods").arg(f));
+    }
+    int64_t counts[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        shards[k] = tsl::cli::shardStartRecord(
+            tsl::cli::ShardStart{{k + 1, 3}, files, tsl::cli::listDigest(list)});
+    }
     for (int i = 0; i < n; ++i) {
         FoundAt w = place(i);
         w.file = 1 + (i % 3) + 3 * (i / 300);
         const int id = i % 3 == 2 && i > 3 ? i - 2 : i;
-        lines.append(tsl::cli::jsonlRecord(address(id), w));
+        shards[i % 3] += tsl::cli::jsonlRecord(address(id), w);
+        ++counts[i % 3];
     }
-    return lines;
+    QStringList paths;
+    for (int k = 0; k < 3; ++k) {
+        const tsl::cli::Shard shard{k + 1, 3};
+        shards[k] += tsl::cli::shardEndRecord(tsl::cli::ShardEnd{
+            shard, static_cast<int>(tsl::cli::shardFileCount(files, shard)), counts[k], {}});
+        const QString path = dir.filePath(QStringLiteral("shard-%1.jsonl").arg(k + 1));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(shards[k]);
+        paths.append(path);
+    }
+    return paths;
 }
 
+// The whole merge: both readings of three shard files, into /dev/null.
 void BM_Merge(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const QList<QByteArray> lines = shardLines(n);
+    QTemporaryDir dir;
+    const QStringList inputs = shardFiles(dir, n);
+    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (auto _ : state) {
-        QList<tsl::cli::FoundRecord> records;
-        records.reserve(lines.size());
-        for (const QByteArray& line : lines) {
-            tsl::cli::FoundRecord r;
-            tsl::cli::parseJsonlRecord(line, r);
-            records.append(std::move(r));
+        tsl::cli::Output out(devnull);
+        const auto writer = tsl::cli::makeRecordWriter(Format::Lines, out);
+        tsl::cli::MergeSetup setup;
+        setup.inputs = inputs;
+        setup.writer = writer.get();
+        setup.output = &out;
+        if (tsl::cli::runMerge(setup) != tsl::cli::kOk) {
+            state.SkipWithError("the merge failed");
         }
-        benchmark::DoNotOptimize(tsl::cli::mergeRecords(std::move(records)));
     }
+    ::close(devnull);
     state.SetItemsProcessed(state.iterations() * n);
 }
 

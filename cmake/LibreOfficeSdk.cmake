@@ -37,9 +37,10 @@ if(_sdk_ok)
     # The UNO types the client uses; cppumaker adds what they depend on.
     set(TESSALOOM_UNO_TYPES
         com.sun.star.beans.PropertyValue
-        com.sun.star.bridge.UnoUrlResolver
-        com.sun.star.bridge.XUnoUrlResolver
-        com.sun.star.connection.NoConnectException
+        # Our own bridge over the socket we connected and checked.
+        com.sun.star.bridge.BridgeFactory
+        com.sun.star.bridge.XBridge
+        com.sun.star.connection.XConnection
         com.sun.star.document.MacroExecMode
         com.sun.star.document.UpdateDocMode
         com.sun.star.frame.Desktop

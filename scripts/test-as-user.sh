@@ -15,7 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-${BUILD_DIR:-$here/build}}" && pwd)
 user=${TESSALOOM_TEST_USER:-tessaloom-test}
-tests=${TESSALOOM_USER_TESTS:-'(^|/)(RealSuite|RealSuiteSafety|RealRun|RealPool|InSuiteReading|BrokenSuite|StartupProblem|CliFiles|AwkwardNames|WindowUnderXvfb\.AddExtractAndClose)'}
+tests=${TESSALOOM_USER_TESTS:-'(^|/)(RealSuite|RealSuiteSafety|RealRun|RealPool|InSuiteReading|BrokenSuite|StartupProblem|CliFiles|AwkwardNames|Namespaces|SuitePipe|StalePipeFolder|HeldBy|UnixSocketTable|SingleInstanceName|CliNeighbourFiles|CliHeldFile|StagedFile|ControlNames|OwnFolder|RefusedWay|UsualFolder|LinkedProfileSlot|FreshProfiles|UnwritableFolder|CliStartupFolder|WindowUnderXvfb\.AddExtractAndClose)'}
 
 if [ "$(id -u)" != 0 ]; then
     echo "test-as-user.sh: skipped (needs root to create the user $user)"
@@ -78,8 +78,9 @@ su -s /bin/sh "$user" -c "cd '$build' && exec env -u LANG -u LANGUAGE -u LC_ALL 
     -u LC_MESSAGES ctest --test-dir '$build' --output-on-failure -j1 --timeout 900 \
     -R '$tests'" || status=$?
 echo "test-as-user.sh: as $user without a locale: $(( $(date +%s) - started )) s"
-# Nothing of ours may stay in /tmp.
-left=$(find /tmp /var/tmp -maxdepth 1 -user "$user" -name 'OSL_PIPE_*' 2>/dev/null || true)
+# Nothing of ours may stay in /tmp: neither pipe sockets nor the suites' pipe folders.
+left=$(find /tmp /var/tmp -maxdepth 1 -user "$user" \( -name 'OSL_PIPE_*' -o -name 'tsl-*' \) \
+    2>/dev/null || true)
 if [ -n "$left" ]; then
     echo "test-as-user.sh: left in /tmp by $user:" $left
     status=1

@@ -219,6 +219,7 @@ void Form1::PushButton2_Click() {
     if (!closing_) {
         if (!run_.IsExtracting()) {
             run_.setDeepScan(deepScanSetting());
+            run_.setInternational(internationalSetting());
         }
         run_.start(*this);
     }

@@ -2,6 +2,7 @@
 
 #include "app/lists/WindowParts.h"
 #include "app/window/SkinFramework.h"
+#include "common/FileNames.h"
 #include "common/Paths.h"
 
 #include <QAbstractButton>
@@ -59,7 +60,7 @@ QString skinFilePath() {
 
 bool isVisibleOrdinaryFile(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(encodeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
     const QFileInfo info(path);

@@ -1,6 +1,9 @@
 #include "app/WindowCommandLine.h"
 
+#include "common/FileNames.h"
 #include "common/SettingsTable.h"
+
+#include <QDir>
 
 #include <QList>
 #include <QtGlobal>
@@ -48,15 +51,47 @@ WindowRequest windowRequest(const QStringList& args) {
     return WindowRequest::Run;
 }
 
+WindowArguments windowArguments(const QList<QByteArray>& args, bool qtOptionsTaken) {
+    WindowArguments out;
+    bool options = true;
+    for (const QByteArray& a : args) {
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (options && a.size() > 1 && a.startsWith('-')) {
+            if (a == "-h" || a == "--help" || a == "-V" || a == "--version") {
+                continue;
+            }
+            if (qtOptionsTaken || a.startsWith("--")) {
+                out.problem =
+                    QStringLiteral("tessaloom: unknown option '%1' (see tessaloom --help)")
+                        .arg(printableFileName(decodeFileName(a)));
+                return out;
+            }
+            continue;
+        }
+        if (a.isEmpty()) {
+            continue;
+        }
+        const QString name = decodeFileName(a);
+        out.paths.append(name.startsWith(QLatin1Char('/'))
+                             ? name
+                             : QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + name));
+    }
+    return out;
+}
+
 QString windowHelpText() {
     QString text =
         QStringLiteral(
-            "Usage: tessaloom [OPTION...]\n"
+            "Usage: tessaloom [OPTION...] [FILE_OR_FOLDER...]\n"
             "\n"
             "Opens the window in which spreadsheet files are listed and every e-mail address in\n"
             "the cells of their sheets is extracted, each once. The files are read by\n"
-            "LibreOffice, started privately and hidden. On the command line, or without a\n"
-            "display, use tessaloom-extract.\n"
+            "LibreOffice, started privately and hidden. Files and folders named are listed\n"
+            "at the start, as a drop of them would list them. On the command line, or without\n"
+            "a display, use tessaloom-extract.\n"
             "\n"
             "Options:\n"
             "  -h, --help     Print this help and exit.\n"
@@ -76,7 +111,8 @@ QString windowHelpText() {
         "\n"
         "Exit status:\n"
         "  0  the window was closed\n"
-        "  1  no display could be opened, or LibreOffice cannot be started\n");
+        "  1  no display could be opened, or LibreOffice cannot be started\n"
+        "  2  an option was not understood\n");
     return text;
 }
 

@@ -13,6 +13,17 @@ enum class WindowRequest { Run, Help, Version };
 // to the application object.
 WindowRequest windowRequest(const QStringList& args);
 
+// The files and folders the command line names, to be added as a drop of them adds them, or
+// the one line telling of an option we do not know. args are the arguments (without the
+// program name) as bytes; names are decoded byte for byte and taken from the current folder
+// when relative. Before the application object took Qt's own options (qtOptionsTaken false)
+// only long options are judged, since a single dash may still be Qt's (-platform, -display).
+struct WindowArguments {
+    QStringList paths;
+    QString problem;  // empty when every argument was understood
+};
+WindowArguments windowArguments(const QList<QByteArray>& args, bool qtOptionsTaken);
+
 QString windowHelpText();
 QString windowVersionText();
 

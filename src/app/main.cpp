@@ -27,21 +27,43 @@ int main(int argc, char* argv[]) {
         case tsl::WindowRequest::Run:
             break;
     }
-    const QString noDisplay = tsl::missingDisplayProblem(args);
-    if (!noDisplay.isEmpty()) {
-        std::fprintf(stderr, "%s\n", noDisplay.toUtf8().constData());
-        return 1;
+    // A long option we do not know is told before any display is needed; a single dash may
+    // still be one of Qt's, judged once Qt took its own.
+    const auto argumentBytes = [](int count, char** values) {
+        QList<QByteArray> bytes;
+        for (int i = 1; i < count; ++i) {
+            bytes.append(QByteArray(values[i]));
+        }
+        return bytes;
+    };
+    const auto unknownOption = [](const QString& problem) {
+        std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
+        return 2;
+    };
+    if (const tsl::WindowArguments early = tsl::windowArguments(argumentBytes(argc, argv), false);
+        !early.problem.isEmpty()) {
+        return unknownOption(early.problem);
+    }
+    for (const QString& problem : {tsl::missingDisplayProblem(args), tsl::windowLimitsProblem()}) {
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
+            return 1;
+        }
     }
     std::unique_ptr<QApplication> app;
     {
         const tsl::DisplayStartGuard guard;
         app = std::make_unique<QApplication>(argc, argv);
     }
+    // The application object took Qt's options out of argv: the rest is ours.
+    const tsl::WindowArguments given = tsl::windowArguments(argumentBytes(argc, argv), true);
+    if (!given.problem.isEmpty()) {
+        return unknownOption(given.problem);
+    }
     QApplication::setApplicationName(QStringLiteral("tessaloom"));
     // Ties the window to its menu entry (icon and name in docks and task bars).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.brovantis.tessaloom"));
     // Our suite process goes with us, also when we are interrupted.
     tsl::installSuiteSignalHandlers();
-    const auto suites = tsl::createSuitePool();
-    return tsl::runMainWindow(*suites);
+    return tsl::runMainWindowWith([] { return tsl::createSuitePool(); }, given.paths);
 }

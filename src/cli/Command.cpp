@@ -6,6 +6,7 @@
 #include "cli/StdinMode.h"
 #include "cli/io/Messages.h"
 #include "cli/shards/Merge.h"
+#include "common/Resources.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,7 +33,8 @@ int dispatch(const CliOptions& options, Output& output, Interruption& interrupti
     switch (options.mode) {
         case CliOptions::Mode::Stdin: {
             const auto writer = makeRecordWriter(options.format, output);
-            return runStdinMode(*writer, output, &interruption.flag(), interruption.wakeFd());
+            return runStdinMode(*writer, output, &interruption.flag(), interruption.wakeFd(),
+                                options.international);
         }
         case CliOptions::Mode::Merge: {
             const auto writer = makeRecordWriter(options.format, output);
@@ -72,13 +74,21 @@ int runCommand(const CliOptions& options) {
     Output output(STDOUT_FILENO);
     int status = kOk;
     int signalStatus = 0;
-    {
+    try {
         // Outlives the suite, so that a signal's last resort never races its shutdown.
         Interruption interruption;
         status = dispatch(options, output, interruption);
         if (interruption.requested()) {
             signalStatus = interruption.exitStatus();
         }
+    } catch (...) {
+        // A thread, a process or a descriptor refused outside a run's files (a run reports
+        // its own): by now the suites are ended and their sockets gone.
+        if (!outOfResourcesInFlight(true)) {
+            throw;
+        }
+        complain(describeOutOfResources());
+        status = kOutOfResources;
     }
     if (!output.failed()) {
         output.close();

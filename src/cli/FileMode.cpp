@@ -69,11 +69,23 @@ std::unique_ptr<service::ServiceClient> connectToService(int suites, Interruptio
 }
 
 int listFiles(const QStringList& files, const CliOptions& options, Output& output) {
+    // Written in blocks: a list of many files is one write per block, not one per file.
+    constexpr qsizetype kBlock = 64 * 1024;
     const char end = options.nullSeparated ? '\0' : '\n';
+    QByteArray block;
+    block.reserve(kBlock + 4096);
     for (const int p : shardPositions(static_cast<int>(files.size()), options.shard)) {
-        if (!output.write(encodeFileName(files.at(p - 1)) + end)) {
-            return kWriteFailed;
+        block += encodeFileName(files.at(p - 1));
+        block += end;
+        if (block.size() >= kBlock) {
+            if (!output.write(block)) {
+                return kWriteFailed;
+            }
+            block.clear();
         }
+    }
+    if (!block.isEmpty() && !output.write(block)) {
+        return kWriteFailed;
     }
     return kOk;
 }
@@ -93,6 +105,8 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     setup.monitor = &monitor;
     setup.stop = &interruption.flag();
     setup.deep = options.deep;
+    setup.international = options.international;
+    setup.kinds = options.extensions;
     setup.shardRecords = options.shardGiven && options.format == Format::Jsonl;
     const int toRead =
         static_cast<int>(shardPositions(static_cast<int>(files.size()), options.shard).size());
@@ -100,8 +114,7 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
         // Nothing to read here: no suite to start.
         writer->begin();
         if (setup.shardRecords) {
-            output.write(shardStartRecord(
-                ShardStart{options.shard, static_cast<int>(files.size()), listDigest(files)}));
+            output.write(shardStartRecord(shardStartOf(setup)));
             output.write(shardEndRecord(ShardEnd{options.shard, 0, 0, {}}));
         }
         writer->end();
@@ -166,13 +179,24 @@ int runFileMode(const CliOptions& options, Output& output, Interruption& interru
         complain(list.error);
         return kUsage;
     }
+    // A folder that could not be entered is as a file that could not be read: said, and
+    // the run goes on with the rest.
+    for (const QString& problem : list.refused) {
+        complain(problem);
+    }
+    const auto withRefused = [&list](int status) {
+        return status == kOk && !list.refused.isEmpty() ? kSomeFileFailed : status;
+    };
     if (options.mode == CliOptions::Mode::ListFiles) {
-        return listFiles(list.files, options, output);
+        return withRefused(listFiles(list.files, options, output));
     }
     if (list.files.isEmpty()) {
+        // Nothing was read: a script must not take that for success.
         complain(QStringLiteral("no files to read"));
+        const int status = extract(list.files, options, output, interruption);
+        return status == kOk ? kSomeFileFailed : status;
     }
-    return extract(list.files, options, output, interruption);
+    return withRefused(extract(list.files, options, output, interruption));
 }
 
 }  // namespace tsl::cli

@@ -107,11 +107,11 @@ private:
 int runWith(ExtractionRun& run, const FileRunSetup& setup) {
     CliRunHost host(setup);
     run.setDeepScan(setup.deep);
+    run.setInternational(setup.international);
     ReportTap tap(host);
     setup.writer->begin();
     if (setup.shardRecords) {
-        setup.output->write(shardStartRecord(ShardStart{
-            setup.shard, static_cast<int>(setup.files.size()), listDigest(setup.files)}));
+        setup.output->write(shardStartRecord(shardStartOf(setup)));
     }
     if (setup.monitor) {
         setup.monitor->runStarted(host.FileCount());
@@ -128,15 +128,30 @@ int runWith(ExtractionRun& run, const FileRunSetup& setup) {
         setup.output->write(shardEndRecord(host.shardEnd()));
     }
     if (setup.monitor) {
+        setup.monitor->internationalSkipped(run.internationalSkipped());
         setup.monitor->runEnded(stopped || setup.output->failed());
     }
     if (setup.output->failed()) {
         return kWriteFailed;
     }
+    if (run.endedOutOfResources()) {
+        return kOutOfResources;
+    }
     return run.failedFiles() > 0 ? kSomeFileFailed : kOk;
 }
 
 }  // namespace
+
+ShardStart shardStartOf(const FileRunSetup& setup) {
+    ShardStart start;
+    start.shard = setup.shard;
+    start.files = static_cast<int>(setup.files.size());
+    start.list = listDigest(setup.files);
+    start.make.deep = setup.deep;
+    start.make.international = setup.international;
+    start.make.kinds = ShardMake::readKinds(setup.kinds);
+    return start;
+}
 
 int runFiles(const FileRunSetup& setup, OfficeSuite& suite) {
     ExtractionRun run(suite);

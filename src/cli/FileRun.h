@@ -1,8 +1,10 @@
 #pragma once
 
 #include "cli/RunMonitor.h"
-#include "cli/io/RecordWriter.h"
+#include "cli/io/Output.h"
 #include "cli/options/CliOptions.h"
+#include "cli/shards/ShardRecords.h"
+#include "results/RecordWriter.h"
 #include "sheets/OfficeSuite.h"
 #include "sheets/SuitePool.h"
 
@@ -19,6 +21,8 @@ struct FileRunSetup {
     RunMonitor* monitor = nullptr;            // optional
     const std::atomic<bool>* stop = nullptr;  // optional: set ends the run between steps
     bool deep = false;                        // links, notes, shapes, headers and footers too
+    bool international = false;               // addresses beyond ASCII too
+    QStringList kinds;  // the extensions folders were read with (named in the shard record)
     // jsonl of a shard: the record naming the shard and its list first, and the record of
     // a shard that ran to its end (counts, failed files) last.
     bool shardRecords = false;
@@ -35,5 +39,8 @@ int runFiles(const FileRunSetup& setup, OfficeSuite& suite);
 // The same with the suites of the pool reading side by side. The caller ends them right
 // after the run, so the last documents are left open.
 int runFiles(const FileRunSetup& setup, SuitePool& suites);
+
+// The first record of the setup's shard: the shard, its list and how it is made.
+ShardStart shardStartOf(const FileRunSetup& setup);
 
 }  // namespace tsl::cli

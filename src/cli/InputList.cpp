@@ -6,63 +6,24 @@
 #include "filelist/FilePattern.h"
 #include "filelist/NormalizePath.h"
 
-#include <QFile>
-
-#include <algorithm>
+#include <cstring>
 
 namespace tsl::cli {
 
 namespace {
 
-bool matchesAny(const QString& name, const QStringList& patterns) {
-    for (const QString& pattern : patterns) {
-        if (MatchesPattern(name, pattern)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A path that is a folder gives its files; anything else stands for itself (a path that
 // names nothing fails when its turn comes, as one failed file).
 void addPath(const QString& path, const CliOptions& options, const std::atomic<bool>* stop,
-             QStringList& files) {
+             InputList& list) {
     if (IsDirectory(path)) {
-        files += filesInFolder(path, options.extensions, stop);
+        list.files += filesInFolder(path, options.extensions, stop, &list.refused);
     } else {
-        files.append(path);
+        list.files.append(path);
     }
-}
-
-// A path's folders and name as the file system holds them, for comparing byte by byte.
-QList<QByteArray> components(const QString& path) {
-    QList<QByteArray> parts;
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        parts.append(QFile::encodeName(part));
-    }
-    return parts;
 }
 
 }  // namespace
-
-void sortFolderListing(QStringList& files) {
-    QList<std::pair<QList<QByteArray>, QString>> keyed;
-    keyed.reserve(files.size());
-    for (const QString& f : std::as_const(files)) {
-        keyed.append({components(f), f});
-    }
-    // Shallower first (a folder's own files before those below it); within a level, folder
-    // by folder and name by name.
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.first.size() != b.first.size()) {
-            return a.first.size() < b.first.size();
-        }
-        return a.first < b.first;
-    });
-    for (qsizetype i = 0; i < keyed.size(); ++i) {
-        files[i] = keyed[i].second;
-    }
-}
 
 QStringList splitList(const QByteArray& bytes, bool nullSeparated) {
     QStringList paths;
@@ -75,21 +36,21 @@ QStringList splitList(const QByteArray& bytes, bool nullSeparated) {
 }
 
 QStringList filesInFolder(const QString& folder, const QStringList& extensions,
-                          const std::atomic<bool>* stop) {
+                          const std::atomic<bool>* stop, QStringList* refused) {
     const WalkYield yield = [stop] { return !(stop && stop->load()); };
     QStringList patterns;
     for (const QString& ext : extensions) {
         patterns.append(QStringLiteral("*.") + ext);
     }
-    // The window's folder walk and file rule; the extensions are picked from what it lists.
-    QStringList files;
-    for (const QString& path : CollectFolderFiles(folder, QStringLiteral("*.*"), yield)) {
-        if (matchesAny(path.section(QLatin1Char('/'), -1), patterns)) {
-            files.append(NormalizePath(path));
+    const WalkRefused onRefused = [refused](const QString& path, int error) {
+        if (refused) {
+            refused->append(printableFileName(path) + QStringLiteral(": ") +
+                            QString::fromLocal8Bit(std::strerror(error)));
         }
-    }
-    sortFolderListing(files);
-    return files;
+    };
+    // The window's folder walk and file rule, in its order. The names below the folder add
+    // no doubled "/", so the folder's path made plain once makes every path plain.
+    return CollectFolderFiles(NormalizePath(folder), patterns, yield, onRefused);
 }
 
 InputList buildInputList(const CliOptions& options, const std::atomic<bool>* stop, int wakeFd) {
@@ -99,7 +60,7 @@ InputList buildInputList(const CliOptions& options, const std::atomic<bool>* sto
         return list.stopped;
     };
     for (const QString& path : options.paths) {
-        addPath(path, options, stop, list.files);
+        addPath(path, options, stop, list);
         if (stopped()) {
             return list;
         }
@@ -117,7 +78,7 @@ InputList buildInputList(const CliOptions& options, const std::atomic<bool>* sto
             return list;
         }
         for (const QString& path : splitList(in.bytes, options.nullSeparated)) {
-            addPath(path, options, stop, list.files);
+            addPath(path, options, stop, list);
             if (stopped()) {
                 return list;
             }

@@ -12,6 +12,7 @@ namespace tsl::cli {
 
 struct InputList {
     QStringList files;
+    QStringList refused;   // "FOLDER: reason" for each folder that could not be entered
     QString error;         // a list that cannot be read: nothing is run
     bool stopped = false;  // interrupted while building it
 };
@@ -20,17 +21,14 @@ struct InputList {
 InputList buildInputList(const CliOptions& options, const std::atomic<bool>* stop = nullptr,
                          int wakeFd = -1);
 
-// Puts the files of one folder walk in the order of a walk level by level that lists each
-// folder by name, byte by byte: fewer folders deep first, then folder by folder, then by name.
-void sortFolderListing(QStringList& files);
-
 // The paths of a list: one per line (or NUL-separated), empty entries skipped.
 QStringList splitList(const QByteArray& bytes, bool nullSeparated);
 
 // The files a folder gives, walked as the window's folder scan walks: every depth, the
-// folder's own files first, then level by level; the folder file rule applied. In a fixed
-// order (sortFolderListing), whatever the order of the directory listings.
+// folder's own files first, then level by level, each folder by name byte by byte; the
+// folder file rule applied. refused (or nullptr) gets "FOLDER: reason" for each folder that
+// could not be entered.
 QStringList filesInFolder(const QString& folder, const QStringList& extensions,
-                          const std::atomic<bool>* stop = nullptr);
+                          const std::atomic<bool>* stop = nullptr, QStringList* refused = nullptr);
 
 }  // namespace tsl::cli

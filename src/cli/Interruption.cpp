@@ -1,7 +1,10 @@
 #include "cli/Interruption.h"
 
+#include "sheets/UserFileWork.h"
+#include "sheets/process/OwnFolder.h"
 #include "sheets/process/SuiteSignals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,11 +21,13 @@ namespace tsl::cli {
 namespace {
 
 // The run checks for a stop between blocks and candidates; only a call stuck in the suite
-// (a long load) takes longer, and the suite is ended under it after this.
-constexpr std::chrono::milliseconds kGrace(3000);
+// (a long load) or a file being opened or copied takes longer: after this, or at once on a
+// second signal, the suite is ended under it and the waits for files are called off.
+constexpr std::chrono::milliseconds kGrace(2000);
 constexpr std::chrono::milliseconds kStartPoll(50);
-// Should even that not bring the run down, we leave without further ado.
-constexpr std::chrono::milliseconds kLastResort(20000);
+// Should even that not bring the run down (a thread stuck in the kernel on a file system that
+// does not answer), we leave without it: within 3 s of the first signal in all.
+constexpr std::chrono::milliseconds kLastResort(900);
 
 sigset_t terminatingSignals() {
     sigset_t set;
@@ -118,22 +123,30 @@ void Interruption::watch() {
     if (waitFor(doneFd_, signalFd_, std::chrono::milliseconds(-1)) == Wait::Done) {
         return;
     }
+    const auto signalled = std::chrono::steady_clock::now();
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            signalled + kGrace + kLastResort - std::chrono::steady_clock::now());
+    };
     const int sig = readSignal(signalFd_);
     signal_ = sig > 0 ? sig : SIGTERM;
     stop_ = true;
     notify(wakeFd_);
     // A second signal means the user does not want to wait.
     Wait wait = waitFor(doneFd_, signalFd_, kGrace);
-    while (wait == Wait::TimedOut && starting_.load()) {
-        wait = waitFor(doneFd_, signalFd_, kStartPoll);
+    while (wait == Wait::TimedOut && starting_.load() && left().count() > 0) {
+        wait = waitFor(doneFd_, signalFd_, std::min(kStartPoll, left()));
     }
     if (wait == Wait::Done) {
         return;
     }
     killAllSuiteProcessGroups();
-    if (waitFor(doneFd_, -1, kLastResort) == Wait::Done) {
+    callOffUserFileWaits();
+    const auto last = wait == Wait::Signal ? kLastResort : std::max(left(), kStartPoll);
+    if (waitFor(doneFd_, -1, last) == Wait::Done) {
         return;
     }
+    removeRunFolderNow();
     ::_exit(128 + signal_.load());
 }
 

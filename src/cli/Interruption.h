@@ -5,7 +5,9 @@
 
 // SIGINT, SIGTERM and SIGHUP end a run in order: the run stops between steps, what was
 // printed stays whole, the suite is shut down normally (its pipe socket and profile lock
-// go with it), and the tool exits with 128 + the signal.
+// go with it), and the tool exits with 128 + the signal. Within 3 s in any case, and at once
+// on a second signal: the suites are ended under a call stuck in them, and a reader stuck in
+// the kernel on a file is left behind.
 namespace tsl::cli {
 
 // Blocks the terminating signals and SIGPIPE in the calling thread. Called first thing in

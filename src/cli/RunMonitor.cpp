@@ -22,15 +22,12 @@ void RunTotals::add(const FileSummary& s) {
 }
 
 QString fileStatsLine(const FileSummary& s, int wholeCount) {
+    // One .arg() for all: a %N in the path is not taken for a place of the line.
     return QStringLiteral("%1/%2 %3: %4sheets %5, cells %6, found %7, new %8, %9")
-        .arg(s.file)
-        .arg(wholeCount)
-        .arg(s.path, s.failed ? QStringLiteral("failed, ") : QString())
-        .arg(s.sheets)
-        .arg(s.cellsRead)
-        .arg(s.found)
-        .arg(s.added)
-        .arg(seconds(s.seconds));
+        .arg(QString::number(s.file), QString::number(wholeCount), s.path,
+             s.failed ? QStringLiteral("failed, ") : QString(), QString::number(s.sheets),
+             QString::number(s.cellsRead), QString::number(s.found), QString::number(s.added),
+             seconds(s.seconds));
 }
 
 QString totalStatsLine(const RunTotals& t, double secs) {
@@ -42,6 +39,13 @@ QString totalStatsLine(const RunTotals& t, double secs) {
         .arg(t.found)
         .arg(t.added)
         .arg(seconds(secs));
+}
+
+QString internationalSkippedLine(int64_t count) {
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" international address skipped")
+                       : QStringLiteral(" international addresses skipped")) +
+           QStringLiteral("; --international reads them");
 }
 
 RunMonitor::RunMonitor(std::FILE* stats, std::unique_ptr<Progress> progress, Progress::Clock clock)
@@ -86,6 +90,10 @@ void RunMonitor::runEnded(bool stopped) {
             line += QStringLiteral(", stopped");
         }
         std::fprintf(stats_, "%s\n", line.toUtf8().constData());
+        if (internationalSkipped_ > 0) {
+            std::fprintf(stats_, "%s\n",
+                         internationalSkippedLine(internationalSkipped_).toUtf8().constData());
+        }
         std::fflush(stats_);
     }
 }

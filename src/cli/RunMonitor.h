@@ -25,6 +25,8 @@ struct RunTotals {
 QString fileStatsLine(const FileSummary& s, int wholeCount);
 // "total: files 10, failed 1, sheets 18, cells 20345, found 110, new 87, 5.03 s"
 QString totalStatsLine(const RunTotals& t, double seconds);
+// "12 international addresses skipped; --international reads them"
+QString internationalSkippedLine(int64_t count);
 
 class RunMonitor {
 public:
@@ -35,6 +37,9 @@ public:
     void addressWritten();
     // wholeCount: the length of the whole list, that positions refer to.
     void fileFinished(const FileSummary& summary, int wholeCount);
+    // How many distinct international addresses the run passed over (without
+    // --international): said once, after the total line, when there were any.
+    void internationalSkipped(int64_t count) { internationalSkipped_ = count; }
     // The total line (marked when the run was stopped before its end).
     void runEnded(bool stopped);
     // Erases the progress line before something else is written on its terminal.
@@ -47,6 +52,7 @@ private:
     double start_ = 0;
     int files_ = 0;
     int64_t written_ = 0;
+    int64_t internationalSkipped_ = 0;
     RunTotals totals_;
 };
 

@@ -16,7 +16,8 @@ struct Stopped {};
 
 }  // namespace
 
-int runStdinMode(RecordWriter& writer, Output& output, const std::atomic<bool>* stop, int wakeFd) {
+int runStdinMode(RecordWriter& writer, Output& output, const std::atomic<bool>* stop, int wakeFd,
+                 bool international) {
     const InputText in = readAllFrom(STDIN_FILENO, wakeFd);
     if (in.stopped) {
         return kOk;
@@ -29,11 +30,14 @@ int runStdinMode(RecordWriter& writer, Output& output, const std::atomic<bool>* 
     QStringList found;
     renewSeenAddresses();
     try {
-        found = ExtractEmailToArray(text, [stop] {
-            if (stop && stop->load()) {
-                throw Stopped{};
-            }
-        });
+        found = ExtractEmailToArray(
+            text,
+            [stop] {
+                if (stop && stop->load()) {
+                    throw Stopped{};
+                }
+            },
+            nullptr, ScanOptions{international});
     } catch (const Stopped&) {
     }
     renewSeenAddresses();

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     using tsl::cli::CliOptions;
     const CliOptions options = tsl::cli::parseArguments(arguments);
     if (options.mode == CliOptions::Mode::Invalid) {
-        std::fprintf(stderr, "tessaloom-extract: %s\n%s", options.error.toUtf8().constData(),
+        std::fprintf(stderr, "tessaloom-extract: %s\n%s",
+                     tsl::printableFileName(options.error).toUtf8().constData(),
                      tsl::cli::usageHint().toUtf8().constData());
         return tsl::cli::kUsage;
     }

@@ -137,20 +137,66 @@ QString localPathOfUrl(const QUrl& url) {
     return decodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
-QString printableFileName(const QString& name) {
-    if (!hasUndecodedBytes(name)) {
-        return name;
+namespace {
+
+// As ls -b shows them: the usual C escapes, every other control character as \xHH.
+void appendControl(QString& shown, char16_t c) {
+    switch (c) {
+        case u'\a':
+            shown += QStringLiteral("\\a");
+            return;
+        case u'\b':
+            shown += QStringLiteral("\\b");
+            return;
+        case u'\t':
+            shown += QStringLiteral("\\t");
+            return;
+        case u'\n':
+            shown += QStringLiteral("\\n");
+            return;
+        case u'\v':
+            shown += QStringLiteral("\\v");
+            return;
+        case u'\f':
+            shown += QStringLiteral("\\f");
+            return;
+        case u'\r':
+            shown += QStringLiteral("\\r");
+            return;
+        default:
+            shown += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
     }
+}
+
+// C0, DEL and C1: a terminal acts on them (clears the screen, sets its title, rings).
+bool isControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+QString printable(const QString& text, bool keepBreaks) {
     QString shown;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name.at(i).unicode();
-        if (isEscape(c) && !(i > 0 && name.at(i - 1).isHighSurrogate())) {
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (isEscape(c) && !(i > 0 && text.at(i - 1).isHighSurrogate())) {
             shown += QStringLiteral("\\x%1").arg(c - kEscapeBase, 2, 16, QLatin1Char('0'));
+        } else if (isControl(c) && !(keepBreaks && (c == u'\r' || c == u'\n'))) {
+            appendControl(shown, c);
         } else {
-            shown += name.at(i);
+            shown += text.at(i);
         }
     }
     return shown;
+}
+
+}  // namespace
+
+QString printableFileName(const QString& name) {
+    return printable(name, false);
+}
+
+QString printableMessage(const QString& text) {
+    return printable(text, true);
 }
 
 }  // namespace tsl

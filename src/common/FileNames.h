@@ -24,7 +24,11 @@ QString fileUrlOfPath(const QString& path);
 // UTF-8); empty for a URL that is not a local file.
 QString localPathOfUrl(const QUrl& url);
 
-// The name with every undecoded byte shown as \xHH (for messages meant for people).
+// The name with every undecoded byte shown as \xHH and every control character escaped as
+// ls -b does (\n, \x1b...), so that no name can act on a terminal (for messages meant for
+// people).
 QString printableFileName(const QString& name);
+// The same for a message of ours with names in it, whose own line breaks stay.
+QString printableMessage(const QString& text);
 
 }  // namespace tsl

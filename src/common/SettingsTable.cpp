@@ -25,11 +25,13 @@ QList<SettingInfo> settingsTable() {
         {QString::fromLatin1(kStartTimeoutSeconds), n(kStartTimeoutDefault),
          QStringLiteral("how long LibreOffice may take to start")},
         {QString::fromLatin1(kSuiteMemoryLimitMB),
-         QStringLiteral("a quarter of the machine's memory, shared by all LibreOffice processes "
-                        "(at least 256 each)"),
-         QStringLiteral("the memory each LibreOffice may use, from 64 up to the machine's "
-                        "memory: a file that needs more, or is larger, fails, and the run goes "
-                        "on with a fresh LibreOffice")},
+         QStringLiteral("a quarter of the memory there is (the machine's, or the memory limit "
+                        "of the control group the program runs in where that is lower: a "
+                        "container's, a Slurm task's, a systemd unit's), shared by all "
+                        "LibreOffice processes (at least 256 each)"),
+         QStringLiteral("the memory each LibreOffice may use, from 64 up to the memory there "
+                        "is: a file that needs more, or is larger, fails, and the run goes on "
+                        "with a fresh LibreOffice")},
         {QString::fromLatin1(kRestartAfterFiles), n(kRestartAfterFilesDefault),
          QStringLiteral("LibreOffice is restarted between files after that many, at most "
                         "1,000,000 (and once it holds more than half its memory bound)")},

@@ -32,15 +32,27 @@ QString dashed(const QString& name) {
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
 }
 
-// The first sentence of a description, without what the shells take as markup.
+// The first sentence of a description, as written.
 QString shortText(const QString& description) {
     QString s = description.section(QStringLiteral(". "), 0, 0);
     if (s.endsWith(QLatin1Char('.'))) {
         s.chop(1);
     }
-    s.replace(QLatin1Char('\''), QString()).replace(QLatin1Char('"'), QString());
+    return s;
+}
+
+// For the inside of a single-quoted zsh word that is an _arguments description in brackets:
+// a quote ends and reopens the word, a bracket would end the description.
+QString zshText(QString s) {
+    s.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     s.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
-    s.replace(QLatin1Char(':'), QStringLiteral(" -"));
+    return s;
+}
+
+// For the inside of a single-quoted fish word, where only \\ and \' are escapes.
+QString fishText(QString s) {
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    s.replace(QLatin1Char('\''), QStringLiteral("\\'"));
     return s;
 }
 
@@ -82,23 +94,32 @@ QString bashCompletion() {
         "# bash completion for tessaloom-extract                      -*- shell-script -*-\n"
         "_tessaloom_extract() {\n"
         "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-        "    local i\n"
+        "    local i pfx=\n"
+        "    # --format=j: split at the \"=\" (COMP_WORDBREAKS), or one word holding it.\n"
+        "    if [[ $prev == = && $COMP_CWORD -ge 2 && ${COMP_WORDS[COMP_CWORD-2]} == --* ]]; then\n"
+        "        prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+        "    elif [[ $cur == --*=* ]]; then\n"
+        "        prev=${cur%%=*} pfx=${cur%%=*}= cur=${cur#*=}\n"
+        "    fi\n"
         "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
         "        [[ ${COMP_WORDS[i]} == -- ]] && { compopt -o filenames; COMPREPLY=($(compgen -f "
         "-- \"$cur\")); return; }\n"
         "    done\n"
         "    case $prev in\n");
     if (!format.isEmpty()) {
-        s += QStringLiteral("        %1) COMPREPLY=($(compgen -W '%2' -- \"$cur\")); return ;;\n")
+        s += QStringLiteral(
+                 "        %1) COMPREPLY=($(compgen -P \"$pfx\" -W '%2' -- \"$cur\")); return ;;\n")
                  .arg(alternatives(format), cli::formatNames().join(QLatin1Char(' ')));
     }
     if (!ext.isEmpty()) {
-        s += QStringLiteral("        %1) COMPREPLY=($(compgen -W '%2' -- \"$cur\")); return ;;\n")
+        s += QStringLiteral(
+                 "        %1) COMPREPLY=($(compgen -P \"$pfx\" -W '%2' -- \"$cur\")); return ;;\n")
                  .arg(alternatives(ext), extensionWords());
     }
     if (!file.isEmpty()) {
         s += QStringLiteral(
-                 "        %1) compopt -o filenames; COMPREPLY=($(compgen -f -- \"$cur\")); return "
+                 "        %1) compopt -o filenames; COMPREPLY=($(compgen -P \"$pfx\" -f -- "
+                 "\"$cur\")); return "
                  ";;\n")
                  .arg(alternatives(file));
     }
@@ -150,7 +171,8 @@ QString zshCompletion() {
                                        o.names().contains(QStringLiteral("files-from"))
                                    ? QStringLiteral("*")
                                    : QString();
-        const QString described = QStringLiteral("[%1]%2").arg(shortText(o.description()), action);
+        const QString described =
+            QStringLiteral("[%1]%2").arg(zshText(shortText(o.description())), action);
         if (names.size() == 1) {
             s += QStringLiteral("  '%1%2%3' \\\n").arg(repeat, names.front(), described);
         } else {
@@ -188,7 +210,7 @@ QString fishCompletion() {
                 line += QStringLiteral(" -x");
                 break;
         }
-        line += QStringLiteral(" -d '%1'\n").arg(shortText(o.description()));
+        line += QStringLiteral(" -d '%1'\n").arg(fishText(shortText(o.description())));
         s += line;
     }
     return s;

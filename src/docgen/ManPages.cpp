@@ -113,6 +113,11 @@ QString example(const QString& what, const QString& commands) {
 }
 
 const char* const kCacheFolder = "~/.cache/Brovantis/Tessaloom/";
+const char* const kCacheFolderRule =
+    "Where it cannot be written, or it or a folder above it belongs to another user or may be "
+    "written by others (as for root run with a user's HOME), it is not touched: the profiles "
+    "go to a private folder made for the run in TMPDIR (or /tmp) and removed at its end, and "
+    "a warning says so.";
 
 }  // namespace
 
@@ -152,6 +157,12 @@ QString extractManPage(const QString& date, const QString& version) {
     page += tagged(bold(QStringLiteral("--")),
                    QStringLiteral("Ends the options: what follows is a PATH even when it starts "
                                   "with -."));
+    page += tagged(italic(QStringLiteral("PATH")),
+                   QStringLiteral("A spreadsheet file, or a folder whose files with the --ext "
+                                  "extensions are read (all folders below it included). A lone - "
+                                  "scans standard input (UTF-8) as one cell text instead: the "
+                                  "addresses in a text piped in, each once, with no suite "
+                                  "started."));
 
     page += section(QStringLiteral("EXIT STATUS"));
     for (const cli::ExitStatusInfo& e : cli::exitStatusTable()) {
@@ -166,12 +177,16 @@ QString extractManPage(const QString& date, const QString& version) {
                                   "before the OfficePath setting."));
     page += tagged(bold(QStringLiteral("HOME")), QStringLiteral("Where the settings and the "
                                                                 "LibreOffice profiles live."));
+    page += tagged(bold(QStringLiteral("TMPDIR")),
+                   QStringLiteral("Where a private folder for the profiles is made when the "
+                                  "cache folder cannot be used (default /tmp)."));
 
     page += section(QStringLiteral("FILES"));
     page += settingsFileIntro() + settingsParagraphs(true) + QStringLiteral(".RE\n");
     page += tagged(italic(QString::fromLatin1(kCacheFolder)),
                    QStringLiteral("The private LibreOffice profiles, one for each LibreOffice "
-                                  "reading side by side."));
+                                  "reading side by side. ") +
+                       QString::fromLatin1(kCacheFolderRule));
 
     page += section(QStringLiteral("EXAMPLES"));
     page += example(QStringLiteral("The addresses of a few workbooks, one per line:"),
@@ -185,6 +200,8 @@ QString extractManPage(const QString& date, const QString& version) {
         example(QStringLiteral("The files changed since the last run, named by find:"),
                 QStringLiteral("find ~/archive -name '*.ods' -newer last-run -print0 |\n"
                                "    tessaloom-extract --null --files-from - --stats > found.txt"));
+    page += example(QStringLiteral("The addresses in a text, read from standard input:"),
+                    QStringLiteral("printf 'Write to ann@example.org\\n' | tessaloom-extract -"));
     page +=
         example(QStringLiteral("A file whose name starts with a dash:"),
                 QStringLiteral("tessaloom-extract -- -draft.ods\ntessaloom-extract ./-draft.ods"));
@@ -207,8 +224,9 @@ QString windowManPage(const QString& date, const QString& version) {
     page += section(QStringLiteral("NAME"));
     page += QStringLiteral("tessaloom \\- pull the e\\-mail addresses out of spreadsheet files\n");
     page += section(QStringLiteral("SYNOPSIS"));
-    page += QStringLiteral("%1 [%2]\n")
-                .arg(bold(QStringLiteral("tessaloom")), italic(QStringLiteral("OPTION...")));
+    page += QStringLiteral("%1 [%2] [%3]\n")
+                .arg(bold(QStringLiteral("tessaloom")), italic(QStringLiteral("OPTION...")),
+                     italic(QStringLiteral("FILE_OR_FOLDER...")));
     page += section(QStringLiteral("DESCRIPTION"));
     page +=
         roff(QStringLiteral(
@@ -222,7 +240,9 @@ QString windowManPage(const QString& date, const QString& version) {
             "tree), by dragging files and folders onto the list, or with %3. %4 reads them all. "
             "The "
             "results can be saved with %5 (one address per line) or %6 (one line), or copied with "
-            "%7. A double click, or the context menu, removes an entry from either list.\n")
+            "%7. A double click, or the context menu, removes an entry from either list. Files "
+            "and folders named on the command line are listed at the start, as a drop of them "
+            "would list them.\n")
             .arg(bold(QStringLiteral("Add LibreOffice Calc Files")),
                  bold(QStringLiteral("Add All LO Calc Files In Folder")),
                  bold(QStringLiteral("Load Sample/Example Files")),
@@ -234,7 +254,11 @@ QString windowManPage(const QString& date, const QString& version) {
             roff(QStringLiteral(
                 "In the lists, Ctrl+A selects every entry and Ctrl+C copies the selected results; "
                 "Ctrl+Q quits. The context menu of the results copies, removes or shows where an "
-                "address was found; that of the files removes an entry or opens its folder.")) +
+                "address was found, or saves the results with where each was found, as "
+                "tessaloom-extract --format csv (or jsonl) writes them; that of the files "
+                "removes an entry or opens its folder, and holds the two run settings (also "
+                "search links, notes, text boxes, headers and footers; also accept "
+                "international addresses).")) +
             QLatin1Char('\n');
     page += QStringLiteral(".PP\n") +
             roff(QStringLiteral(
@@ -260,6 +284,9 @@ QString windowManPage(const QString& date, const QString& version) {
     page += tagged(bold(QStringLiteral("1")),
                    QStringLiteral("No display could be opened (one line on standard error says "
                                   "so), or LibreOffice cannot be started (the window says so)."));
+    page += tagged(bold(QStringLiteral("2")),
+                   QStringLiteral("An option was not understood (one line on standard error "
+                                  "says so)."));
     page += section(QStringLiteral("ENVIRONMENT"));
     page += tagged(bold(QStringLiteral("DISPLAY")) + QStringLiteral(", ") +
                        bold(QStringLiteral("WAYLAND_DISPLAY")),
@@ -284,7 +311,8 @@ QString windowManPage(const QString& date, const QString& version) {
                                   "is installed."));
     page += settingsFileIntro() + settingsParagraphs(false) + QStringLiteral(".RE\n");
     page += tagged(italic(QString::fromLatin1(kCacheFolder)),
-                   QStringLiteral("The private LibreOffice profiles."));
+                   QStringLiteral("The private LibreOffice profiles. ") +
+                       QString::fromLatin1(kCacheFolderRule));
     page += section(QStringLiteral("EXAMPLES"));
     page += example(QStringLiteral("Open the window from a terminal, leaving the terminal free:"),
                     QStringLiteral("tessaloom &"));

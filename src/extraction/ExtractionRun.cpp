@@ -1,6 +1,7 @@
 #include "extraction/ExtractionRun.h"
 
 #include "common/ErrorReport.h"
+#include "common/Resources.h"
 #include "extraction/ExtractEmails.h"
 
 #include <algorithm>
@@ -117,12 +118,26 @@ void ExtractionRun::start(RunHost& host) {
     trap.step(108, [&] { host.setBusy(true); });
     trap.step(110, [&] { host.clearResults(); });
     renewSeenAddresses();  // 112
+    outOfResources_ = false;
     try {
         readAll(host, n);
     } catch (const ReadStopped&) {
         // The program is ending: no message, no pointer change, nothing more from the host.
         internationalSkipped_ = seenAddresses().skippedInternational();
         renewSeenAddresses();
+        isExtracting_ = false;
+        return;
+    } catch (...) {
+        if (!outOfResourcesInFlight()) {
+            throw;
+        }
+        // Every file after would fail alike: one report, and the run ends without "Done.".
+        outOfResources_ = true;
+        const QString why = describeOutOfResources();
+        internationalSkipped_ = seenAddresses().skippedInternational();
+        renewSeenAddresses();
+        trap.fail(114, why);
+        trap.step(162, [&] { host.setBusy(false); });
         isExtracting_ = false;
         return;
     }
@@ -179,6 +194,9 @@ void ExtractionRun::processFile(RunHost& host, ReadAhead& reader, int i, int n) 
         line = failure.line();
         description = describeCurrentException();
     } catch (...) {
+        if (outOfResourcesInFlight()) {
+            throw;  // the run's, not this file's
+        }
         summary.failed = true;
         description = describeCurrentException();
     }

@@ -83,6 +83,9 @@ public:
     bool IsExtracting() const { return isExtracting_; }
     // Number of files that failed in the last run.
     int failedFiles() const { return failedFiles_; }
+    // The last run ended early because the system refused it a thread, a process or a
+    // descriptor (reported once, at line 114).
+    bool endedOutOfResources() const { return outOfResources_; }
     // The suites are ended right after the run: the last documents need no closing.
     void suitesEndAfterRun() { suitesEndAfterRun_ = true; }
     // How far reading may run ahead of the scanning (files, bytes held).
@@ -108,6 +111,7 @@ private:
     qsizetype internationalSkipped_ = 0;
     ReadAheadLimits limits_;
     int failedFiles_ = 0;
+    bool outOfResources_ = false;
 };
 
 }  // namespace tsl

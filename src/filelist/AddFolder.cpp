@@ -7,15 +7,20 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tsl {
 
@@ -44,54 +49,215 @@ bool call(const WalkYield& yield) {
     return !yield || yield();
 }
 
-enum class ListOutcome { Listed, Denied, NotFound, OtherFailure };
+bool isDenied(int err) {
+    return err == EACCES || err == EPERM;
+}
 
-ListOutcome classify(int err) {
-    switch (err) {
-        case EACCES:
-        case EPERM:
-            return ListOutcome::Denied;
-        case ENOENT:
-        case ENOTDIR:
-            return ListOutcome::NotFound;
-        default:
-            return ListOutcome::OtherFailure;
+bool isGone(int err) {
+    return err == ENOENT || err == ENOTDIR;
+}
+
+// Undoes the octal escapes of a path in /proc/self/mountinfo (\040 for a blank, ...).
+std::string unescapeMountPath(const char* text) {
+    std::string out;
+    for (const char* p = text; *p;) {
+        if (p[0] == '\\' && p[1] >= '0' && p[1] <= '3' && p[2] >= '0' && p[2] <= '7' &&
+            p[3] >= '0' && p[3] <= '7') {
+            out += static_cast<char>((p[1] - '0') * 64 + (p[2] - '0') * 8 + (p[3] - '0'));
+            p += 4;
+        } else {
+            out += *p++;
+        }
+    }
+    return out;
+}
+
+// The folders that hold a mount point, as the mount table stands when a walk starts. A plain
+// file's entry in any other folder lies on the folder's own file system, so it needs no stat
+// of its own to rule out a pseudo file system: that keeps the walk of a large tree close to
+// the cost of reading its folders.
+class MountPointFolders {
+public:
+    bool mayHoldOne(const FileId& folder) const { return !known_ || folders_.count(folder) != 0; }
+
+    MountPointFolders() {
+        FILE* f = std::fopen("/proc/self/mountinfo", "re");
+        if (!f) {
+            return;
+        }
+        char* line = nullptr;
+        size_t size = 0;
+        bool ok = true;
+        while (::getline(&line, &size, f) >= 0) {
+            // id parent major:minor root mount-point ...
+            char point[4096];
+            if (std::sscanf(line, "%*s %*s %*s %*s %4095s", point) != 1) {
+                ok = false;
+                break;
+            }
+            std::string path = unescapeMountPath(point);
+            const size_t slash = path.rfind('/');
+            if (path == "/" || slash == std::string::npos) {
+                continue;
+            }
+            path.resize(slash == 0 ? 1 : slash);
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0) {
+                folders_.insert({st.st_dev, st.st_ino});
+            }
+        }
+        std::free(line);
+        std::fclose(f);
+        known_ = ok;
+    }
+
+private:
+    std::set<FileId> folders_;
+    bool known_ = false;
+};
+
+// One entry of a folder, as read: its name's bytes and what the listing says it is.
+struct Entry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+    bool statted = false;  // mode and device are those of a stat of it (links followed)
+    mode_t mode = 0;
+    dev_t device = 0;
+};
+
+bool byName(const Entry& a, const Entry& b) {
+    return a.name < b.name;  // byte by byte, as unsigned bytes
+}
+
+// Every entry of an open folder but "." and "..", with symbolic links and entries of unknown
+// kind resolved by a stat (dangling links are dropped). Returns 0 or the error that ended the
+// listing.
+int readEntries(DIR* dir, std::vector<Entry>& entries) {
+    const int fd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            return errno;
+        }
+        if (isDotOrDotDot(e->d_name)) {
+            continue;
+        }
+        Entry entry;
+        entry.name = e->d_name;
+        entry.type = e->d_type;
+        if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(fd, e->d_name, &st, 0) != 0) {
+                continue;
+            }
+            entry.statted = true;
+            entry.mode = st.st_mode;
+            entry.device = st.st_dev;
+        }
+        entries.push_back(std::move(entry));
     }
 }
 
+bool isFolderEntry(const Entry& e) {
+    return e.statted ? S_ISDIR(e.mode) : e.type == DT_DIR;
+}
+
+bool mayBeRegularFile(const Entry& e) {
+    return e.statted ? S_ISREG(e.mode) : e.type == DT_REG;
+}
+
+// One folder of the walk.
+struct Folder {
+    QString path;        // ends with "/"
+    bool start = false;  // a starting folder: stays in the list whatever it is
+    bool joins = true;   // false: found below but protected, gone or too long
+    QStringList files;   // when collecting: the names that pass the file rule, in order
+};
+
+// The folder file rule for one entry of an open folder (fd, its stat folderStat).
+bool passesFileRule(int fd, const struct stat& folderStat, bool folderPseudo,
+                    const MountPointFolders& mounts, const Entry& e, const QString& name,
+                    const QString& folderPath) {
+    if (name.startsWith(QLatin1Char('~')) || !mayBeRegularFile(e)) {
+        return false;
+    }
+    mode_t mode = e.mode;
+    dev_t device = e.device;
+    bool statted = e.statted;
+    const bool hidden = e.name[0] == '.';
+    // A plain file needs a stat of its own only where its mode or its file system could tell
+    // against it: a hidden name (writable or not), or a folder that holds a mount point.
+    if (!statted &&
+        (hidden || folderPseudo || mounts.mayHoldOne({folderStat.st_dev, folderStat.st_ino}))) {
+        struct stat st {};
+        if (::fstatat(fd, e.name.c_str(), &st, 0) != 0) {
+            return false;
+        }
+        statted = true;
+        mode = st.st_mode;
+        device = st.st_dev;
+    }
+    if (statted && !S_ISREG(mode)) {
+        return false;
+    }
+    const bool pseudo =
+        statted ? IsPseudoFileSystem(device, JoinPath(folderPath, name)) : folderPseudo;
+    if (pseudo) {
+        return false;
+    }
+    bool isLink = e.type == DT_LNK;
+    if (e.type == DT_UNKNOWN) {
+        struct stat lst {};
+        isLink =
+            ::fstatat(fd, e.name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lst.st_mode);
+    }
+    // Without a stat the name is not hidden, so its mode cannot make the rule's one exception.
+    return AttributeBits(QByteArray::fromStdString(e.name), statted ? mode : (S_IFREG | S_IWUSR),
+                         isLink, pseudo) != (kAttrHidden | kAttrArchive);
+}
+
 // One walk: the folders already reached (so that links and bind mounts cannot lead round
-// in circles) and whether the caller asked to stop.
+// in circles), whether the caller asked to stop, and, when collecting, the file patterns.
 class Walk {
 public:
-    explicit Walk(const WalkYield& yield)
+    Walk(const WalkYield& yield, const WalkRefused& refused, const FilePatterns* patterns)
         : yield_(yield),
+          refused_(refused),
+          patterns_(patterns),
           trap_(QString::fromLatin1(kWalkLocation), QString::fromLatin1(kWalkLocationPrefix)) {}
 
     bool stopped() const { return stopped_; }
 
-    void markVisited(const QString& folder) {
-        struct stat st {};
-        if (::stat(encodeFileName(folder).constData(), &st) == 0) {
-            visited_.insert({st.st_dev, st.st_ino});
-        }
-    }
-
-    // Lists the subfolders of one level; returns the next level. Entries of `level` whose
-    // listing was refused or whose folder vanished are removed from it.
-    QStringList walkLevel(QStringList& level) {
-        QStringList next;
-        for (qsizetype i = 0; i < level.size() && !stopped_;) {
-            bool keep = true;
-            trap_.step(104, [&] { keep = examine(level[i], next); });
-            if (keep) {
-                ++i;
-            } else {
-                level.removeAt(i);
+    // Appends to folders every walkable folder below them, level by level.
+    void run(std::vector<Folder>& folders) {
+        for (Folder& f : folders) {
+            f.start = true;
+            struct stat st {};
+            if (::stat(encodeFileName(f.path).constData(), &st) == 0) {
+                visited_.insert({st.st_dev, st.st_ino});
             }
         }
-        return next;
+        std::vector<Folder> level = walkLevel(folders);
+        while (!level.empty() && !stopped_) {
+            std::vector<Folder> below = walkLevel(level);
+            // Each level joins the list after it has been listed; protected and vanished
+            // folders stay out.
+            for (Folder& f : level) {
+                trap_.step(110, [&] {
+                    if (f.joins && yield()) {
+                        folders.push_back(std::move(f));
+                    }
+                });
+                if (stopped_) {
+                    break;
+                }
+            }
+            level = std::move(below);
+        }
     }
 
+private:
     bool yield() {
         if (!stopped_ && !call(yield_)) {
             stopped_ = true;
@@ -99,119 +265,158 @@ public:
         return !stopped_;
     }
 
-    Trap& trap() { return trap_; }
+    void refuse(const Folder& f, int err) {
+        if (refused_) {
+            refused_(withoutTrailingSlash(f.path), err);
+        }
+    }
 
-private:
-    // Examines one folder entry (ending in "/"); returns false when it must leave the list.
-    bool examine(const QString& folder, QStringList& next) {
-        if (!IsDirectory(folder) || NativeLength(folder) >= MaxPathBytes()) {
+    // Examines each folder of level; returns the next level. Folders whose listing was
+    // refused or that were reached before are removed from level.
+    std::vector<Folder> walkLevel(std::vector<Folder>& level) {
+        std::vector<Folder> next;
+        std::vector<Folder> kept;
+        kept.reserve(level.size());
+        for (Folder& f : level) {
+            if (stopped_) {
+                break;
+            }
+            bool keep = true;
+            trap_.step(104, [&] { keep = examine(f, next); });
+            if (keep) {
+                kept.push_back(std::move(f));
+            }
+        }
+        level = std::move(kept);
+        return next;
+    }
+
+    // Opens one folder, lists it once (its subfolders into next; when collecting, its files
+    // that pass the rule into f.files). Returns false when it must leave the list.
+    bool examine(Folder& f, std::vector<Folder>& next) {
+        if (NativeLength(f.path) >= MaxPathBytes()) {
+            f.joins = false;
             return true;
+        }
+        const QByteArray native = encodeFileName(f.path);
+        DirHandle dir;
+        {
+            const int fd = ::open(native.constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            if (fd < 0) {
+                const int err = errno;
+                if (isGone(err)) {
+                    f.joins = false;  // not a folder (any more): nothing to list
+                    return true;
+                }
+                if (!yield()) {
+                    return true;
+                }
+                refuse(f, err);
+                return !isDenied(err);
+            }
+            dir.reset(::fdopendir(fd));
+            if (!dir) {
+                ::close(fd);
+                f.joins = false;
+                return true;
+            }
+        }
+        const int fd = ::dirfd(dir.get());
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            f.joins = false;
+            return true;
+        }
+        if (!f.start && !visited_.insert({st.st_dev, st.st_ino}).second) {
+            return false;  // reached before, through another name
         }
         if (!yield()) {
             return true;
         }
-        if (IsProtectedFolder(folder)) {
-            // Not walked into. A chosen folder keeps its own files; one found below is
-            // dropped when its level joins the list.
+        // A chosen folder keeps its own files; a protected one found below is not joined.
+        const bool isProtected = IsProtectedFolder(f.path, st.st_dev);
+        if (isProtected && !f.start) {
+            f.joins = false;
             return true;
         }
-        const ListOutcome outcome = listSubfolders(folder, next);
-        return outcome == ListOutcome::Listed || outcome == ListOutcome::OtherFailure;
+        std::vector<Entry> entries;
+        if (const int err = readEntries(dir.get(), entries); err != 0) {
+            if (isGone(err)) {
+                return false;
+            }
+            refuse(f, err);
+            if (isDenied(err)) {
+                return false;
+            }
+        }
+        std::sort(entries.begin(), entries.end(), byName);
+        if (!isProtected) {
+            addSubfolders(f, entries, next);
+        }
+        if (patterns_ && !stopped_) {
+            addFiles(f, fd, st, entries);
+        }
+        return true;
     }
 
-    ListOutcome listSubfolders(const QString& folder, QStringList& next) {
-        const QByteArray native = encodeFileName(folder);
-        DirHandle dir(::opendir(native.constData()));
-        if (!dir) {
-            return classify(errno);
-        }
-        const int fd = ::dirfd(dir.get());
-        for (;;) {
-            errno = 0;
-            const dirent* e = ::readdir(dir.get());
-            if (!e) {
-                if (errno != 0) {
-                    return classify(errno);
-                }
-                return ListOutcome::Listed;
-            }
-            if (isDotOrDotDot(e->d_name)) {
-                continue;
-            }
-            if (e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) {
-                continue;
-            }
-            struct stat st {};
-            if (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
+    void addSubfolders(const Folder& f, const std::vector<Entry>& entries,
+                       std::vector<Folder>& next) {
+        for (const Entry& e : entries) {
+            if (!isFolderEntry(e)) {
                 continue;
             }
             if (!yield()) {
-                return ListOutcome::Listed;
+                return;
             }
             // Any bytes: the name goes back to the same bytes (see FileNames.h).
-            const QString name = decodeFileName(QByteArray(e->d_name));
-            if (static_cast<qsizetype>(std::strlen(e->d_name)) > MaxNameBytes() ||
-                HasOddCharacters(name) || name.contains(QLatin1Char('?'))) {
+            const QString name = decodeFileName(QByteArray::fromStdString(e.name));
+            if (static_cast<qsizetype>(e.name.size()) > MaxNameBytes() || HasOddCharacters(name) ||
+                name.contains(QLatin1Char('?'))) {
                 continue;
             }
-            if (!visited_.insert({st.st_dev, st.st_ino}).second) {
-                continue;  // reached before, through another name
+            Folder below;
+            below.path = f.path + name + QLatin1Char('/');
+            next.push_back(std::move(below));
+        }
+    }
+
+    void addFiles(Folder& f, int fd, const struct stat& st, const std::vector<Entry>& entries) {
+        const QString folderPath = withoutTrailingSlash(f.path);
+        const bool folderPseudo = IsPseudoFileSystem(st.st_dev, folderPath);
+        for (const Entry& e : entries) {
+            if (isFolderEntry(e) || !mayBeRegularFile(e)) {
+                continue;
             }
-            next.append(folder + name + QLatin1Char('/'));
+            const QString name = decodeFileName(QByteArray::fromStdString(e.name));
+            if (!mounts_) {
+                mounts_ = std::make_unique<MountPointFolders>();
+            }
+            if (patterns_->matches(name) &&
+                passesFileRule(fd, st, folderPseudo, *mounts_, e, name, folderPath)) {
+                f.files.append(name);
+            }
         }
     }
 
     const WalkYield& yield_;
+    const WalkRefused& refused_;
+    const FilePatterns* patterns_;
     Trap trap_;
     std::set<FileId> visited_;
+    std::unique_ptr<MountPointFolders> mounts_;  // read when the first file is met
     bool stopped_ = false;
 };
 
-// FindFiles, optionally with the folder file rule applied, in one pass: one stat per
-// matching name (relative to the open folder) serves both the existence test and the
-// attributes, which keeps a large tree quick.
-QStringList listFiles(const QString& folder, const QString& pattern, bool applyRule) {
-    QStringList names;
-    const QString base = folder.isEmpty() ? QStringLiteral("/") : folder;
-    DirHandle dir(::opendir(encodeFileName(base).constData()));
-    if (!dir) {
-        return names;
+std::vector<Folder> foldersOf(const QStringList& paths) {
+    std::vector<Folder> folders;
+    folders.reserve(static_cast<size_t>(paths.size()));
+    for (const QString& p : paths) {
+        Folder f;
+        f.path = p;
+        folders.push_back(std::move(f));
     }
-    const int fd = ::dirfd(dir.get());
-    while (const dirent* e = ::readdir(dir.get())) {
-        if (isDotOrDotDot(e->d_name) || e->d_type == DT_DIR) {
-            continue;
-        }
-        const QString name = decodeFileName(QByteArray(e->d_name));
-        if (!MatchesPattern(name, pattern)) {
-            continue;
-        }
-        if (applyRule && name.startsWith(QLatin1Char('~'))) {
-            continue;
-        }
-        struct stat st {};
-        if (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
-            continue;
-        }
-        const bool pseudo = IsPseudoFileSystem(st.st_dev, JoinPath(base, name));
-        if (pseudo) {
-            continue;
-        }
-        if (applyRule) {
-            bool isLink = e->d_type == DT_LNK;
-            if (e->d_type == DT_UNKNOWN) {
-                struct stat lst {};
-                isLink = ::fstatat(fd, e->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISLNK(lst.st_mode);
-            }
-            if (AttributeBits(e->d_name, st.st_mode, isLink, pseudo) ==
-                (kAttrHidden | kAttrArchive)) {
-                continue;
-            }
-        }
-        names.append(name);
-    }
-    return names;
+    return folders;
 }
 
 }  // namespace
@@ -253,7 +458,35 @@ bool HasOddCharacters(const QString& name) {
 }
 
 QStringList FindFiles(const QString& folder, const QString& pattern) {
-    return listFiles(folder, pattern, false);
+    QStringList names;
+    const QString base = folder.isEmpty() ? QStringLiteral("/") : folder;
+    DirHandle dir(::opendir(encodeFileName(base).constData()));
+    if (!dir) {
+        return names;
+    }
+    std::vector<Entry> entries;
+    readEntries(dir.get(), entries);
+    std::sort(entries.begin(), entries.end(), byName);
+    const int fd = ::dirfd(dir.get());
+    for (const Entry& e : entries) {
+        if (isFolderEntry(e)) {
+            continue;
+        }
+        const QString name = decodeFileName(QByteArray::fromStdString(e.name));
+        if (!MatchesPattern(name, pattern)) {
+            continue;
+        }
+        struct stat st {};
+        st.st_mode = e.mode;
+        st.st_dev = e.device;
+        if (!e.statted && ::fstatat(fd, e.name.c_str(), &st, 0) != 0) {
+            continue;
+        }
+        if (S_ISREG(st.st_mode) && !IsPseudoFileSystem(st.st_dev, JoinPath(base, name))) {
+            names.append(name);
+        }
+    }
+    return names;
 }
 
 bool PassesFolderFileRule(const QString& folder, const QString& name) {
@@ -268,41 +501,37 @@ bool PassesFolderFileRule(const QString& folder, const QString& name) {
     return !(a.ok && a.bits == (kAttrHidden | kAttrArchive));
 }
 
-bool GetSubDirectories2016(QStringList& folders, const WalkYield& yield) {
-    Walk walk(yield);
-    for (const QString& f : folders) {
-        walk.markVisited(f);
-    }
-    QStringList level = walk.walkLevel(folders);
-    while (!level.isEmpty() && !walk.stopped()) {
-        QStringList below = walk.walkLevel(level);
-        // Each level joins the list after it has been listed; protected and vanished
-        // folders stay out.
-        for (const QString& f : std::as_const(level)) {
-            walk.trap().step(110, [&] {
-                if (IsDirectory(f) && walk.yield() && !IsProtectedFolder(f)) {
-                    folders.append(f);
-                }
-            });
-            if (walk.stopped()) {
-                break;
-            }
-        }
-        level = std::move(below);
+bool GetSubDirectories2016(QStringList& folders, const WalkYield& yield,
+                           const WalkRefused& refused) {
+    std::vector<Folder> list = foldersOf(folders);
+    Walk walk(yield, refused, nullptr);
+    walk.run(list);
+    folders.clear();
+    for (const Folder& f : list) {
+        folders.append(f.path);
     }
     return !walk.stopped();
 }
 
 QStringList CollectFolderFiles(const QString& folder, const QString& pattern,
                                const WalkYield& yield) {
-    QStringList folders{folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')};
-    if (!GetSubDirectories2016(folders, yield)) {
+    return CollectFolderFiles(folder, QStringList{pattern}, yield, {});
+}
+
+QStringList CollectFolderFiles(const QString& folder, const QStringList& patterns,
+                               const WalkYield& yield, const WalkRefused& refused) {
+    std::vector<Folder> folders =
+        foldersOf({folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')});
+    const FilePatterns matcher(patterns);
+    Walk walk(yield, refused, &matcher);
+    walk.run(folders);
+    if (walk.stopped()) {
         return {};
     }
     QStringList paths;
-    for (const QString& f : std::as_const(folders)) {
-        const QString dir = withoutTrailingSlash(f);
-        for (const QString& name : listFiles(dir, pattern, true)) {
+    for (const Folder& f : folders) {
+        const QString dir = withoutTrailingSlash(f.path);
+        for (const QString& name : f.files) {
             paths.append(JoinPath(dir, name));
         }
     }

@@ -176,15 +176,25 @@ Attributes GetAttributes(const QString& path) noexcept {
     return a;
 }
 
+namespace {
+
+// The path as the file system sees it, without trailing or doubled leading slashes.
+QByteArray plainFolderPath(const QString& path) {
+    QByteArray native = encodeFileName(path);
+    while (native.size() > 1 && native.endsWith('/')) {
+        native.chop(1);
+    }
+    while (native.startsWith("//")) {
+        native.remove(0, 1);
+    }
+    return native;
+}
+
+}  // namespace
+
 bool IsProtectedFolder(const QString& path) noexcept {
     try {
-        QByteArray native = encodeFileName(path);
-        while (native.size() > 1 && native.endsWith('/')) {
-            native.chop(1);
-        }
-        while (native.startsWith("//")) {
-            native.remove(0, 1);
-        }
+        const QByteArray native = plainFolderPath(path);
         if (native == "/") {
             return false;
         }
@@ -193,6 +203,18 @@ bool IsProtectedFolder(const QString& path) noexcept {
             return false;
         }
         return lexicallyUnderPseudoRoot(native) || IsPseudoFileSystem(st.st_dev, path);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsProtectedFolder(const QString& path, unsigned long long device) noexcept {
+    try {
+        const QByteArray native = plainFolderPath(path);
+        if (native == "/") {
+            return false;
+        }
+        return lexicallyUnderPseudoRoot(native) || IsPseudoFileSystem(device, path);
     } catch (...) {
         return false;
     }

@@ -38,6 +38,8 @@ unsigned AttributeBits(const QByteArray& name, unsigned mode, bool isLink, bool 
 // A folder no one would mean to scan: one on a kernel pseudo file system. The root folder
 // of the whole tree never counts.
 bool IsProtectedFolder(const QString& path) noexcept;
+// The same for a folder whose device is known (from a stat of it already made).
+bool IsProtectedFolder(const QString& path, unsigned long long device) noexcept;
 
 // True when a file or folder with this device number lives on a kernel pseudo file system;
 // samplePath is any path on that device (used to ask the file system for its type).

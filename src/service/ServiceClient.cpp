@@ -5,6 +5,7 @@
 #include "service/ServicePlace.h"
 #include "service/ServiceProtocol.h"
 #include "sheets/FileKind.h"
+#include "sheets/UserFileWork.h"
 
 #include <QFileInfo>
 
@@ -305,34 +306,26 @@ private:
         return *local_;
     }
 
-    // Opens the file as the suite would be handed it alone: only a regular file we may read,
-    // with the same words for one that is not.
-    static int openForService(const QString& path) {
-        const FileCheck check = checkFile(path);
-        if (check.kind != FileKind::Readable) {
-            throw ReadFailure(122, check.problem);
+    // Opens the file as a run alone opens it (openUserFile: never blocking on what stands
+    // there, only a regular file we may read, the same words for one that is not). The open
+    // may wait on a file system that does not answer: a stop calls it off.
+    static FileDescriptor openForService(const QString& path) {
+        OpenedFile opened = runUserFileWork<OpenedFile>(
+            Clock::time_point::max(), QString(), [path](const GivenUp& givenUp) {
+                return openUserFile(path, OpenBound{Clock::time_point::max(), givenUp});
+            });
+        if (opened.check.kind != FileKind::Readable) {
+            throw ReadFailure(122, opened.check.problem);
         }
-        const int fd =
-            ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            throw ReadFailure(122, QStringLiteral("The file could not be copied for reading: %1")
-                                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            throw ReadFailure(122, QStringLiteral("The path is not a regular file."));
-        }
-        return fd;
+        return std::move(opened.fd);
     }
 
     // True when the service read the file (or said why it could not); false when it went
     // away first, having handed over what delivered tells.
     bool readThroughService(const QString& path, ReadSink& sink, Delivered& delivered) {
-        const int fd = openForService(path);
-        const uint32_t id = connection_->begin(fd, encodeFileName(QFileInfo(path).fileName()),
-                                               sink.wantsDeepContent());
-        ::close(fd);
+        const uint32_t id =
+            connection_->begin(openForService(path).get(),
+                               encodeFileName(QFileInfo(path).fileName()), sink.wantsDeepContent());
         if (id == 0) {
             return false;
         }

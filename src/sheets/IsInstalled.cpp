@@ -1,6 +1,8 @@
 #include "sheets/IsInstalled.h"
 
 #include "common/ErrorReport.h"
+#include "common/Resources.h"
+#include "sheets/SuiteLimits.h"
 
 #include <algorithm>
 #include <thread>
@@ -36,6 +38,9 @@ QString officeSuiteStartupProblem(OfficeSuite& suite) noexcept {
             return QStringLiteral("LibreOffice is installed but cannot be used.\r\n\r\n") +
                    QString::fromStdString(e.what());
         } catch (...) {
+            if (outOfResourcesInFlight(true)) {
+                return describeOutOfResources();
+            }
         }
         return officeSuiteMissingMessage();
     } catch (...) {
@@ -45,6 +50,9 @@ QString officeSuiteStartupProblem(OfficeSuite& suite) noexcept {
 
 QString officeSuitesStartupProblem(SuitePool& pool) noexcept {
     try {
+        if (QString limits = suiteLimitsProblem(pool.size()); !limits.isEmpty()) {
+            return limits;
+        }
         // Started side by side: each start takes a while, mostly waiting.
         std::vector<QString> problems(static_cast<size_t>(pool.size()));
         std::vector<std::jthread> others;  // joined however this ends
@@ -69,7 +77,9 @@ QString officeSuitesStartupProblem(SuitePool& pool) noexcept {
         pool.keepOnly(answered);
         return QString();
     } catch (...) {
-        return officeSuiteMissingMessage();
+        // A thread for a start that could not be made.
+        return outOfResourcesInFlight(true) ? describeOutOfResources()
+                                            : officeSuiteMissingMessage();
     }
 }
 

@@ -1,10 +1,13 @@
 #include "sheets/OfficeSuite.h"
 
 #include "common/ErrorReport.h"
+#include "common/Resources.h"
 #include "sheets/FileKind.h"
 #include "sheets/HeldFile.h"
+#include "sheets/UserFileWork.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <utility>
 
@@ -114,10 +117,15 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
         line = 120;
         file.desktop = file.serviceManager->createDesktop();
         line = 122;
-        // A folder, a named pipe or a file we may not read is never handed to the suite. A
-        // held file was looked at by whoever opened it.
+        // A folder, a named pipe or a file we may not read is never handed to the suite. The
+        // look may wait on a file system that does not answer: a stop calls it off. A held
+        // file was looked at by whoever opened it.
         if (heldDescriptor(path) < 0) {
-            refuseUnreadableFile(path, true);
+            runUserFileWork<bool>(std::chrono::steady_clock::time_point::max(), QString(),
+                                  [path](const GivenUp&) {
+                                      refuseUnreadableFile(path, true);
+                                      return true;
+                                  });
         }
         file.document = file.desktop->openHidden(path);
         if (!file.document) {
@@ -180,6 +188,10 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
         file.closeQuietly();
         throw;
     } catch (...) {
+        if (outOfResourcesInFlight()) {
+            file.closeQuietly();
+            throw;  // the run's, not this file's
+        }
         const QString description = describeCurrentException();
         file.closeQuietly();
         throw ReadFailure(line, description);

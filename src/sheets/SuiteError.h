@@ -32,6 +32,10 @@ public:
     SuiteFolderError(const QString& folder, const QString& reason)
         : SuiteError(QStringLiteral("The folder %1 cannot be written (%2).").arg(folder, reason)),
           folder_(folder) {}
+    // With a message of its own that names folder.
+    struct WholeMessage {};
+    SuiteFolderError(const QString& folder, const QString& message, WholeMessage)
+        : SuiteError(message), folder_(folder) {}
     const QString& folder() const { return folder_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "sheets/SuitePool.h"
 
 #include "common/Settings.h"
+#include "sheets/UserFileWork.h"
 
 #include <QThread>
 
@@ -58,6 +59,8 @@ void SuitePool::abort() noexcept {
     for (OfficeSuite* s : suites_) {
         s->abort();
     }
+    // A reader waiting for a file system that does not answer goes too.
+    callOffUserFileWaits();
 }
 
 void SuitePool::shutdown() noexcept {

@@ -32,7 +32,8 @@ public:
 
     // Leaves out the suites whose flag is false (shut down); flags in pool order.
     void keepOnly(const std::vector<bool>& keep);
-    // Ends every suite process now; callable from any thread (see OfficeSuite::abort).
+    // Ends every suite process now, and calls off the waits for files being opened or copied
+    // (see callOffUserFileWaits); callable from any thread (see OfficeSuite::abort).
     void abort() noexcept;
     // Ends every suite process. Not while a run is reading with them.
     void shutdown() noexcept;

@@ -1,5 +1,6 @@
 // The file list's "Also search ..." entry: remembered in DeepScan, read by the next run, and
-// the results' tool tips say where each address was found.
+// the results' tool tips say where each address was found; its "international addresses"
+// entry beside it, remembered in International and read by the next run.
 #include "WindowFixture.h"
 
 #include "app/lists/ListContextMenus.h"
@@ -21,14 +22,18 @@ struct MenuEntry {
     QAction* action = nullptr;
 };
 
-MenuEntry deepScanEntry(Form1& f) {
+MenuEntry menuEntry(Form1& f, const QString& text) {
     MenuEntry e{std::unique_ptr<QMenu>(buildFileListMenu(f, &f))};
     for (QAction* a : e.menu->actions()) {
-        if (a->text() == kEntry) {
+        if (a->text() == text) {
             e.action = a;
         }
     }
     return e;
+}
+
+MenuEntry deepScanEntry(Form1& f) {
+    return menuEntry(f, kEntry);
 }
 
 using DeepScanEntry = WindowTest;
@@ -87,6 +92,60 @@ TEST_F(DeepRun, OnFindsEveryPlaceAndTheToolTipsSayWhere) {
         EXPECT_EQ(f.listView2()->toolTipAt(i + 1),
                   found[i] + "\nFile: /w/deep.ods\nSheet: People\n" + where[i]);
     }
+}
+
+const QString kInternationalEntry =
+    QStringLiteral("Also accept international addresses (letters beyond ASCII)");
+
+using InternationalEntry = WindowTest;
+
+TEST_F(InternationalEntry, FollowsTheDeepEntryIsOffByDefaultAndRememberedWhenChecked) {
+    Form1& f = loadedForm();
+    MenuEntry entry = menuEntry(f, kInternationalEntry);
+    ASSERT_NE(entry.action, nullptr);
+    const QList<QAction*> actions = entry.menu->actions();
+    const qsizetype at = actions.indexOf(entry.action);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(actions[at - 1]->text(), kEntry);
+    EXPECT_TRUE(entry.action->isCheckable());
+    EXPECT_FALSE(entry.action->isChecked());
+
+    entry.action->trigger();
+    EXPECT_EQ(settings::read("International"), "1");
+    EXPECT_EQ(settings::read("DeepScan", "0"), "0");  // each entry its own setting
+    entry = {};
+    form.reset();
+    EXPECT_TRUE(menuEntry(loadedForm(), kInternationalEntry).action->isChecked());
+    EXPECT_FALSE(deepScanEntry(*form).action->isChecked());
+
+    menuEntry(*form, kInternationalEntry).action->trigger();
+    EXPECT_EQ(settings::read("International"), "0");
+}
+
+// Addresses with letters beyond ASCII in the local part and in the domain, beside a plain one.
+class InternationalRun : public WindowTest {
+protected:
+    Form1& runWith(bool international) {
+        const QString path = "/w/contacts.ods";
+        suite.addWorkbook(path,
+                          {{{"j\u00f8rgen@example.dk", "plain@example.com"},
+                            {"info@m\u00fcller.de", "J\u00d8RGEN@example.dk"}}},
+                          {"Kontakter"});
+        settings::write("International", international ? "1" : "0");
+        Form1& f = loadedForm();
+        f.AddFileToList(path);
+        f.pushButton(2)->click();
+        return f;
+    }
+};
+
+TEST_F(InternationalRun, OffFindsTheAsciiAddressOnly) {
+    EXPECT_EQ(texts(*runWith(false).listView2()), QStringList{"plain@example.com"});
+}
+
+TEST_F(InternationalRun, OnFindsThemAsWrittenOncePerAddress) {
+    EXPECT_EQ(texts(*runWith(true).listView2()),
+              (QStringList{"j\u00f8rgen@example.dk", "plain@example.com", "info@m\u00fcller.de"}));
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ TEST_F(ListMenus, ResultsMenuCopiesRemovesAndShowsWhereFound) {
     f.listView2()->selectAt(1);
 
     std::unique_ptr<QMenu> menu(buildResultsMenu(f, &f));
-    EXPECT_EQ(entryTexts(*menu), (QStringList{"Copy", "Remove", "Show Where Found", "Select All"}));
+    EXPECT_EQ(entryTexts(*menu), (QStringList{"Copy", "Remove", "Show Where Found",
+                                              "Save with where found\u2026", "Select All"}));
     entry(*menu, "Show Where Found")->trigger();
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].text, f.listView2()->toolTipAt(1));

@@ -1,8 +1,14 @@
 // The window over the real office suite: a private suite process of this test's own.
 #include "WindowFixture.h"
 
+#include "app/lists/SaveWithWhereFound.h"
+#include "common/Settings.h"
 #include "sheets/bridge/SuiteFactory.h"
 #include "support/SuiteProcesses.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace tsl::test {
 namespace {
@@ -61,6 +67,44 @@ TEST(RealSuiteWindow, ClosingMidRunEndsTheSuiteProcessAtOnce) {
     EXPECT_EQ(form.ResultCount(), 0);
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_TRUE(errors.reports.empty());
+    EXPECT_TRUE(ourSuiteProcesses().empty());
+}
+
+// The window's "Save with where found" of a deep run and the command line's csv of the same
+// files are the same bytes.
+TEST(RealSuiteWindow, SaveWithWhereFoundEqualsTheCommandLinesCsv) {
+    TempSettings settings;
+    ScriptedDialogs dialogs;
+    RecordingReporter errors;
+    QTemporaryDir work;
+    const QStringList files{fixture("deep.ods"), fixture("book.xlsx"), fixture("small.ods")};
+    const QString saved = work.filePath("window.csv");
+    settings::write("DeepScan", "1");
+    const std::unique_ptr<OfficeSuite> suite = createOfficeSuite();
+    {
+        Form1 form(*suite);
+        ASSERT_TRUE(form.Form_Load());
+        for (const QString& f : files) {
+            form.AddFileToList(f);
+        }
+        QTest::mouseClick(form.pushButton(2), Qt::LeftButton);
+        ASSERT_GT(form.ResultCount(), 3);
+        dialogs.saveAnswers.push_back({{saved}, {}});
+        saveWithWhereFound(form);
+        form.close();
+    }
+    EXPECT_TRUE(errors.reports.empty());
+
+    QProcess cli;
+    cli.start(qEnvironmentVariable("TESSALOOM_BIN_DIR") + "/tessaloom-extract",
+              QStringList{"--deep", "--format", "csv", "--no-progress"} + files);
+    ASSERT_TRUE(cli.waitForFinished(300000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QByteArray expected = cli.readAllStandardOutput();
+    QFile window(saved);
+    ASSERT_TRUE(window.open(QIODevice::ReadOnly));
+    EXPECT_EQ(window.readAll(), expected);
+    EXPECT_TRUE(expected.contains(",link\r\n")) << expected.toStdString();
     EXPECT_TRUE(ourSuiteProcesses().empty());
 }
 

@@ -37,7 +37,8 @@ TEST(WindowCommandLine, HelpAndVersionNeedNoDisplay) {
     for (const char* option : {"--help", "-h"}) {
         const ProgramRun r = runWindowProgram({QString::fromLatin1(option)});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.out.startsWith("Usage: tessaloom [OPTION...]\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.startsWith("Usage: tessaloom [OPTION...] [FILE_OR_FOLDER...]\n"))
+            << r.out.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
     for (const char* option : {"--version", "-V"}) {
@@ -60,6 +61,20 @@ TEST(WindowCommandLine, WithoutADisplayOneLineAndStatusOne) {
     EXPECT_EQ(unreachable.err.count('\n'), 1) << unreachable.err.toStdString();
     EXPECT_TRUE(unreachable.err.startsWith("tessaloom: cannot open a window on display ':4711'"))
         << unreachable.err.toStdString();
+}
+
+TEST(WindowCommandLine, AnUnknownOptionIsOneLineAndStatusTwo) {
+    // Without a display: a long option is judged before one is needed.
+    const ProgramRun bogus = runWindowProgram({"/d/a.ods", "--bogus"});
+    EXPECT_EQ(bogus.status, 2);
+    EXPECT_EQ(bogus.err, "tessaloom: unknown option '--bogus' (see tessaloom --help)\n");
+    EXPECT_TRUE(bogus.out.isEmpty());
+
+    // Qt's own option works; what Qt leaves with a dash is ours, and unknown.
+    const ProgramRun left = runWindowProgram({"-platform", "offscreen", "-x"});
+    EXPECT_EQ(left.status, 2);
+    EXPECT_TRUE(left.err.endsWith("tessaloom: unknown option '-x' (see tessaloom --help)\n"))
+        << left.err.toStdString();
 }
 
 TEST(WindowCommandLine, HelpListsEverySettingWithItsDefault) {

@@ -138,6 +138,23 @@ TEST_F(AwkwardNames, FolderIsListedInFullByteForByte) {
     EXPECT_EQ(got, want);
 }
 
+// Names that are not UTF-8 come in the order of their bytes, as every other name, whatever
+// order the folder holds them in.
+TEST(FileNameOrder, NamesThatAreNotUtf8AreListedInByteOrder) {
+    tsl::test::TempTree tree;
+    for (const char* name : {"\xfe.ods", "\xfd.ods", "\xff.ods", "z.ods", "\xc3\xa9.ods"}) {
+        tree.file(name);
+    }
+    const QByteArray root = tsl::encodeFileName(tree.root());
+    const RawRun listed = runRaw({"--list-files", "--null", root});
+    ASSERT_EQ(listed.status, 0) << listed.err.toStdString();
+    QByteArray want;
+    for (const char* name : {"z.ods", "\xc3\xa9.ods", "\xfd.ods", "\xfe.ods", "\xff.ods"}) {
+        want += root + '/' + name + '\0';
+    }
+    EXPECT_EQ(listed.out, want);
+}
+
 TEST_F(AwkwardNames, FolderIsReadInFullWithoutALocale) {
     const RawRun run = runRaw({"--format", "jsonl", tsl::encodeFileName(tree_.root())});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
@@ -182,3 +199,29 @@ TEST_F(AwkwardNames, CsvHoldsTheBytesAndMessagesEscapeThem) {
 }
 
 }  // namespace
+
+// A neighbour's file name may carry terminal controls (clear the screen, set the title, ring)
+// and %N: in a message and in --stats both come out as text, the name as it is.
+TEST(ControlNames, MessagesAndStatsShowThemEscaped) {
+    tsl::test::TempTree tree;
+    const std::string readable = "title\x1b]0;pwned\x07%1.ods";
+    const std::string damaged = "clear\x1b[2J\nfake line%2.ods";
+    tree.file(readable, fileBytes(fixture("small.ods")).toStdString());
+    tree.file(damaged, "not a workbook");
+    const QByteArray root = tsl::encodeFileName(tree.root());
+    const RawRun run = runRaw({"--stats", root + '/' + QByteArray::fromStdString(readable),
+                               root + '/' + QByteArray::fromStdString(damaged)});
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_FALSE(run.out.isEmpty());
+    for (const char control : {'\x1b', '\x07'}) {
+        EXPECT_FALSE(run.err.contains(control)) << run.err.toStdString();
+    }
+    EXPECT_TRUE(run.err.contains("1/2 " + root + "/title\\x1b]0;pwned\\a%1.ods: sheets "))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("2/2 " + root + "/clear\\x1b[2J\\nfake line%2.ods: failed, "))
+        << run.err.toStdString();
+    // The name's line break never starts a line of its own.
+    for (const QByteArray& line : run.err.split('\n')) {
+        EXPECT_FALSE(line.startsWith("fake line")) << run.err.toStdString();
+    }
+}

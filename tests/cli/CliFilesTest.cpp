@@ -150,15 +150,18 @@ TEST(CliFiles, CommaLineAndSuccessWhenEveryFileWasRead) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 }
 
-TEST(CliFiles, MissingSuiteExitsWithThreeAndTheMessage) {
+TEST(CliFiles, NamedSuiteThatIsNotThereExitsWithThreeAndNamesIt) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TESSALOOM_SOFFICE", "/nonexistent/program/soffice.bin");
     const Outcome r = runTool({fixture("small.ods")}, {}, env);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(QString::fromUtf8(r.err),
-              "tessaloom-extract: LibreOffice is required to run this "
-              "software. It is not installed on this computer.\n");
+    EXPECT_TRUE(r.err.startsWith("tessaloom-extract: "));
+    EXPECT_TRUE(
+        r.err.contains("The environment variable TESSALOOM_SOFFICE names "
+                       "/nonexistent/program/soffice.bin, which does not exist"))
+        << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
 }
 
 // places.ods: sheets named so that they need quoting or are not ASCII, columns past Z, two
@@ -351,6 +354,7 @@ TEST(CliFiles, AClosedPipeEndsTheRunQuietlyAndTheSuitesWithIt) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     EXPECT_TRUE(tsl::test::ourSuiteProcesses(r.pid).empty());
     EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(r.pid).isEmpty());
+    EXPECT_TRUE(tsl::test::ourPipeFolders(r.pid).isEmpty());
 }
 
 // Without --ext a folder gives every kind the suite opens as a spreadsheet, each read.
@@ -380,3 +384,30 @@ TEST(CliFiles, AFailedWriteEndsTheRunWithStatusFour) {
 }
 
 }  // namespace
+
+// Limits of the session below what LibreOffice needs: one line that names the limit, status 3,
+// and nothing left behind (it used to abort with an uncaught exception and leave a socket).
+TEST(CliFiles, SessionLimitsTooLowForTheSuiteEndWithOneMessage) {
+    struct Case {
+        const char* limit;
+        const char* says;
+    };
+    for (const Case& c : {Case{"-v 300000", "300000 kB of address space (ulimit -v)"},
+                          Case{"-n 40", "40 open files (ulimit -n)"}}) {
+        QProcess p;
+        p.setProgram(QStringLiteral("/bin/sh"));
+        p.setArguments(
+            {QStringLiteral("-c"),
+             QStringLiteral("ulimit %1 && exec \"$0\" \"$@\"").arg(QLatin1String(c.limit)),
+             tsl::test::toolPath(), fixture("small.ods")});
+        p.start();
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.limit << ": " << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 3) << c.limit << ": " << err.toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromLatin1(c.says))) << err.toStdString();
+    }
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
+}

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"a.ods", "-"}, "cannot be combined with file names"},
         InvalidCase{{"-", "--files-from", "l.txt"}, "cannot be combined with file names"},
         InvalidCase{{"--format", "xml", "a.ods"}, "unknown format 'xml'"},
-        InvalidCase{{"--format"}, "Missing value after '--format'"},
+        InvalidCase{{"--format"}, "missing value after '--format'"},
         InvalidCase{{"-f", "csv", "-f", "csv", "a.ods"}, "more than once"},
         InvalidCase{{"--comma", "--format", "csv", "a.ods"}, "--comma cannot be combined"},
         InvalidCase{{"--format", "csv", "-"}, "use --format lines or comma"},
@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"--deep", "-"}, "--deep cannot be combined with \"-\""},
         InvalidCase{{"--partial", "a.ods"}, "--partial needs --merge"},
         InvalidCase{{"--list-files", "--format", "csv", "d"}, "--format cannot be combined"},
-        InvalidCase{{"--comma=yes", "a.ods"}, "Unexpected value after '--comma'"}));
+        InvalidCase{{"--ext", ".", "dir"}, "empty extension"},
+        InvalidCase{{"--comma=yes", "a.ods"}, "unexpected value after '--comma'"}));
 
 TEST(HelpText, NamesEveryFormatFieldAndExitStatus) {
     const QString help = tsl::cli::helpText();

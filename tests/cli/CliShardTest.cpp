@@ -128,4 +128,62 @@ TEST(CliShards, ThreeShardsMergedGiveWhatOneRunGivesInEveryFormat) {
     }
 }
 
+// --international changes what is found and how addresses are compared: a shard names it,
+// --stats counts what a run without it passed over, and shards made with and without it are
+// never merged.
+TEST(CliShards, InternationalIsNamedCountedAndNeverMixed) {
+    QTemporaryDir dir;
+    const QString list = dir.filePath("list.txt");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((fixture("international.ods") + '\n' + fixture("places.ods") + '\n').toUtf8());
+    }
+    const QStringList shard1{"--stats", "--format",     "jsonl", "--shard",
+                             "1/2",     "--files-from", list};
+    const Outcome with = runTool(QStringList{"--international"} + shard1);
+    const Outcome without = runTool(shard1);
+    const Outcome second =
+        runTool({"--international", "--format", "jsonl", "--shard", "2/2", "--files-from", list});
+    for (const Outcome* o : {&with, &without, &second}) {
+        ASSERT_EQ(o->exitCode, 0) << o->err.toStdString();
+    }
+    const QString skipped =
+        QStringLiteral("12 international addresses skipped; --international reads them\n");
+    // Twelve international addresses and one in ASCII, or that one alone and the count.
+    EXPECT_EQ(with.out.count("\"address\""), 13);
+    EXPECT_TRUE(with.out.contains("\"address\":\"j\xc3\xb8rgen@nielsen.dk\""));
+    EXPECT_FALSE(with.err.contains("skipped"));
+    EXPECT_EQ(without.out.count("\"address\""), 1);
+    EXPECT_EQ(QString::fromUtf8(without.err).count(skipped), 1) << without.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(without.err).endsWith(skipped));
+    EXPECT_TRUE(with.out.startsWith("{\"deep\":false,\"files\":2,\"international\":true,"));
+    EXPECT_TRUE(without.out.startsWith("{\"deep\":false,\"files\":2,\"international\":false,"));
+
+    const QString withFile = dir.filePath("with.jsonl");
+    const QString withoutFile = dir.filePath("without.jsonl");
+    const QString secondFile = dir.filePath("second.jsonl");
+    for (const auto& [path, o] : {std::pair{withFile, &with}, std::pair{withoutFile, &without},
+                                  std::pair{secondFile, &second}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(o->out);
+    }
+    const Outcome whole = runTool({"--international", "--files-from", list});
+    const Outcome merged = runTool({"--merge", secondFile, withFile});
+    EXPECT_EQ(merged.exitCode, 0) << merged.err.toStdString();
+    EXPECT_EQ(merged.out, whole.out);
+    EXPECT_GT(whole.out.count('\n'), 13);  // places.ods adds its own
+
+    const Outcome mixed = runTool({"--merge", withoutFile, secondFile});
+    EXPECT_EQ(mixed.exitCode, 5);
+    EXPECT_TRUE(mixed.out.isEmpty());
+    EXPECT_EQ(QString::fromUtf8(mixed.err),
+              QStringLiteral("tessaloom-extract: shard 2/2 in %1 was made with --international, "
+                             "shard 1/2 in %2 without --international (shards made differently "
+                             "are never merged)\n"
+                             "tessaloom-extract: shards to run again: 2\n")
+                  .arg(secondFile, withoutFile));
+}
+
 }  // namespace

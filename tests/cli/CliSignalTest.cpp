@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,14 +44,16 @@ QStringList locksHeldBy(qint64 pid) {
     return held;
 }
 
-// Whether one of the suites of process owner has a file of this name open (the workbook or
-// the copy of it that the suite is given to read).
-bool aSuiteHasOpen(pid_t owner, const QString& name) {
+// Whether one of the suites of process owner has the file at path open, or the working copy
+// of it that the suite is given to read: named by the extension only, told by its size.
+bool aSuiteHasOpen(pid_t owner, const QString& path) {
+    const QFileInfo file(path);
     for (const pid_t suite : tsl::test::ourSuiteProcesses(owner)) {
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(suite));
         for (const QFileInfo& fd :
              fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            if (QFileInfo(fd.symLinkTarget()).fileName() == name) {
+            const QFileInfo target(fd.symLinkTarget());
+            if (target.suffix() == file.suffix() && target.size() == file.size()) {
                 return true;
             }
         }
@@ -109,6 +112,7 @@ TEST_P(CliSignal, KeepsWhatWasPrintedAndTakesItsSuiteDown) {
 
     EXPECT_TRUE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
     EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(static_cast<pid_t>(toolPid)).isEmpty());
+    EXPECT_TRUE(tsl::test::ourPipeFolders(static_cast<pid_t>(toolPid)).isEmpty());
     EXPECT_TRUE(locksHeldBy(toolPid).isEmpty()) << locksHeldBy(toolPid).join(' ').toStdString();
 }
 
@@ -141,8 +145,7 @@ TEST(CliSignalDuringLoad, EndsTheSuiteUnderTheCallWithoutReportingTheFile) {
     tsl::test::waitUntil([&] {
         p.waitForReadyRead(0);
         err += p.readAllStandardError();
-        loading = err.contains("1/2 ") &&
-                  aSuiteHasOpen(static_cast<pid_t>(toolPid), QStringLiteral("big.fods"));
+        loading = err.contains("1/2 ") && aSuiteHasOpen(static_cast<pid_t>(toolPid), big);
         return loading || p.state() != QProcess::Running;
     });
     ASSERT_TRUE(err.contains("1/2 ")) << err.toStdString();
@@ -158,7 +161,47 @@ TEST(CliSignalDuringLoad, EndsTheSuiteUnderTheCallWithoutReportingTheFile) {
     EXPECT_FALSE(err.contains("2/2 ")) << err.toStdString();
     EXPECT_TRUE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
     EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets(static_cast<pid_t>(toolPid)).isEmpty());
+    EXPECT_TRUE(tsl::test::ourPipeFolders(static_cast<pid_t>(toolPid)).isEmpty());
     EXPECT_TRUE(locksHeldBy(toolPid).isEmpty()) << locksHeldBy(toolPid).join(' ').toStdString();
+}
+
+// Where the usual cache folder cannot be used, the run's private folder goes with it.
+TEST(CliSignalPrivateFolder, TheRunsPrivateFolderGoesToo) {
+    QTemporaryDir dir;
+    QStringList args;
+    for (int i = 1; i <= kFiles; ++i) {
+        const QString path = dir.filePath(QStringLiteral("book%1.fods").arg(i));
+        writeFlatSheet(path, i);
+        args << path;
+    }
+    const QString file = dir.filePath(QStringLiteral("file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), file + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(tsl::test::toolPath(), args);
+    ASSERT_TRUE(p.waitForStarted(30000));
+    const qint64 toolPid = p.processId();
+    QByteArray out;
+    tsl::test::waitUntil([&] {
+        p.waitForReadyRead(0);
+        out += p.readAllStandardOutput();
+        return out.count('@') >= 3 || p.state() != QProcess::Running;
+    });
+    ASSERT_GE(out.count('@'), 3) << p.readAllStandardError().toStdString();
+    const QStringList made = QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made.front().startsWith(QStringLiteral("tessaloom-run-")));
+    ::kill(static_cast<pid_t>(toolPid), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(tsl::test::ourSuiteProcesses(static_cast<pid_t>(toolPid)).empty());
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignal,

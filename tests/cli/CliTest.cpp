@@ -1,13 +1,18 @@
 // tessaloom-extract as a user runs it, where no suite is needed: usage, standard input,
 // merging, listing, and what becomes of a failed write.
-#include "cli/io/RecordWriter.h"
 #include "cli/shards/ShardRecords.h"
+#include "results/RecordWriter.h"
+#include "support/AsNobody.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
 #include "ToolProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +129,50 @@ TEST(CliListFiles, PrintsTheWholeListOrAShardsPart) {
     EXPECT_EQ(second.out, (tree.path("d/sub/b.ods") + '\0').toUtf8());
 }
 
+// A run that finds nothing to read says so and fails, so that a script does not take it for
+// success; "--ext .ods" is "--ext ods".
+TEST(CliListFiles, NothingToReadIsAFailureAndTheExtensionsDotIsOptional) {
+    tsl::test::TempTree tree;
+    tree.folder("empty");
+    tree.file("d/a.ods");
+    tree.file("d/b.xlsx");
+    for (const QStringList& args :
+         {QStringList{tree.path("empty")}, QStringList{"--ext", "csv", tree.path("d")},
+          QStringList{"--shard", "2/3", "--ext", "csv", tree.path("d")}}) {
+        const Outcome r = runTool(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_EQ(r.err, "tessaloom-extract: no files to read\n");
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    const Outcome dotted = runTool({"--list-files", "--ext", ".ods", tree.path("d")});
+    EXPECT_EQ(dotted.exitCode, 0) << dotted.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(dotted.out), tree.path("d/a.ods") + "\n");
+    EXPECT_TRUE(dotted.err.isEmpty()) << dotted.err.toStdString();
+}
+
+// A folder that cannot be entered: "PATH: Permission denied" and status 1, the rest listed.
+TEST(CliListFiles, AFolderThatCannotBeEnteredIsReportedAndFailsTheRun) {
+    tsl::test::TempTree tree;
+    tree.file("d/a.ods");
+    tree.file("d/locked/b.ods");
+    tree.file("d/z.ods");
+    tree.mode("d/locked", 0000);
+    const auto run = [&] {
+        const Outcome r = runTool({"--list-files", tree.path("d")});
+        return QStringList{QString::number(r.exitCode), QString::fromUtf8(r.out),
+                           QString::fromUtf8(r.err)};
+    };
+    const std::optional<QStringList> got = ::geteuid() == 0 ? tsl::test::asNobody(run) : run();
+    tree.mode("d/locked", 0755);
+    if (!got) {
+        GTEST_SKIP() << "running as root and unable to switch to user nobody";
+    }
+    // Status, standard output and standard error, one after the other.
+    EXPECT_EQ(got->join('\n'), "1\n" + tree.path("d/a.ods") + "\n" + tree.path("d/z.ods") +
+                                   "\n\ntessaloom-extract: " + tree.path("d/locked") +
+                                   ": Permission denied\n");
+}
+
 TEST(CliMerge, ReadsShardOutputsFromFilesAndStandardInput) {
     tsl::test::TempTree tree;
     tsl::FoundAt w;
@@ -161,6 +210,9 @@ TEST(CliUsage, IsOneLineAndAPointerToTheHelp) {
          "-dash.ods or ./-dash.ods)\n"},
         {{"--format", "xml", "a.ods"},
          "tessaloom-extract: unknown format 'xml' (lines, comma, csv or jsonl)\n"},
+        // The parser's own messages read like ours: small letter, no full stop.
+        {{"-f"}, "tessaloom-extract: missing value after '-f'\n"},
+        {{"--deep=yes", "a.ods"}, "tessaloom-extract: unexpected value after '--deep'\n"},
     };
     for (const Case& c : cases) {
         const Outcome r = runTool(c.args);

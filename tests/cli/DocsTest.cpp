@@ -72,6 +72,11 @@ TEST(ExtractManPage, NamesEveryOptionExitStatusAndSpreadsheetKind) {
     }
     EXPECT_TRUE(text.simplified().contains(roff(tsl::spreadsheetExtensions().join(", "))));
     EXPECT_TRUE(text.contains("byte by byte"));
+    // The lone "-" among the options, as --help explains it.
+    const qsizetype path = text.indexOf(".TP\n\\fIPATH\\fR\n");
+    EXPECT_GT(path, text.indexOf("\n.SH OPTIONS\n"));
+    EXPECT_LT(path, text.indexOf("\n.SH EXIT STATUS\n"));
+    EXPECT_TRUE(text.simplified().contains("A lone \\- scans standard input"));
 }
 
 // Both pages list the settings with the defaults the programs use (RestartAfterFiles 1000,

@@ -46,6 +46,9 @@ protected:
         setup.monitor = monitor;
         setup.stop = &stop;
         setup.shardRecords = shardRecords;
+        if (tweak) {
+            tweak(setup);
+        }
         return tsl::cli::runFiles(setup, suite);
     }
 
@@ -63,6 +66,7 @@ protected:
     tsl::test::RecordingReporter reporter;
     CapturedOutput captured;
     std::atomic<bool> stop{false};
+    std::function<void(tsl::cli::FileRunSetup&)> tweak;  // options beyond those of run()
 };
 
 TEST_F(FileRunTest, EachAddressIsWrittenWhileTheNextFileIsStillBeingRead) {
@@ -134,9 +138,62 @@ TEST_F(FileRunTest, AStoppedShardHasNoLastRecord) {
     });
     run({"/d/a.ods", "/d/b.ods", "/d/c.ods"}, Format::Jsonl, Shard{1, 1}, nullptr, nullptr, true);
     const QByteArray text = QByteArray::fromStdString(captured.text());
-    EXPECT_TRUE(text.startsWith("{\"files\":3,"));
+    EXPECT_TRUE(text.startsWith("{\"deep\":false,\"files\":3,")) << text.toStdString();
     EXPECT_TRUE(text.contains("b@example.org"));
     EXPECT_FALSE(text.contains("\"complete\"")) << text.toStdString();
+}
+
+// --international: the addresses beyond ASCII found or, without it, counted once in the stats;
+// either way the shard's first record says which.
+TEST_F(FileRunTest, InternationalAddressesAreFoundOrCountedAndTheShardNamesIt) {
+    suite.addWorkbook("/d/i.ods", {FakeSheet{{QString::fromUtf8("j\u00f8rgen@nielsen.dk x@y.org"),
+                                              QString::fromUtf8("J\u00d8RGEN@Nielsen.dk"),
+                                              QString::fromUtf8("info@m\u00fcller.de")}}});
+    for (const bool international : {false, true}) {
+        SCOPED_TRACE(international);
+        CapturedOutput out;
+        std::FILE* stats = std::tmpfile();
+        tsl::cli::RunMonitor monitor(stats, nullptr, [] { return 0.0; });
+        tweak = [&](tsl::cli::FileRunSetup& setup) {
+            setup.international = international;
+            setup.kinds = {"ODS", "xlsx", "ods"};
+        };
+        EXPECT_EQ(run({"/d/i.ods"}, Format::Jsonl, Shard{1, 1}, &out.output(), &monitor, true),
+                  tsl::cli::kOk);
+        const QList<QByteArray> lines = QByteArray::fromStdString(out.text()).split('\n');
+        tsl::cli::ShardStart start;
+        ASSERT_TRUE(tsl::cli::parseShardStart(lines.front(), start)) << out.text();
+        EXPECT_TRUE(start.make.known);
+        EXPECT_EQ(start.make.version, tsl::cli::toolVersion());
+        EXPECT_EQ(start.make.international, international);
+        EXPECT_FALSE(start.make.deep);
+        EXPECT_EQ(start.make.kinds, (QStringList{"ods", "xlsx"}));
+        const std::string said = tsl::test::readBack(stats);
+        std::fclose(stats);
+        if (international) {
+            EXPECT_NE(out.text().find("\"address\":\"j\xc3\xb8rgen@nielsen.dk\""),
+                      std::string::npos);
+            EXPECT_NE(out.text().find("m\xc3\xbcller.de"), std::string::npos);
+            EXPECT_EQ(out.text().find("J\xc3\x98RGEN"), std::string::npos);  // folded: the same
+            EXPECT_EQ(said.find("international"), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(out.text().find("\xc3"), std::string::npos) << out.text();
+            EXPECT_NE(out.text().find("x@y.org"), std::string::npos);
+            // Two distinct addresses passed over, said once, after the total.
+            EXPECT_NE(said.find("total: files 1, failed 0, sheets 1, cells 3, found 1, new 1, "
+                                "0.00 s\n2 international addresses skipped; --international "
+                                "reads them\n"),
+                      std::string::npos)
+                << said;
+        }
+    }
+}
+
+TEST(StatsLines, InternationalSkippedSaysOneOrMany) {
+    EXPECT_EQ(tsl::cli::internationalSkippedLine(1),
+              "1 international address skipped; --international reads them");
+    EXPECT_EQ(tsl::cli::internationalSkippedLine(12),
+              "12 international addresses skipped; --international reads them");
 }
 
 TEST_F(FileRunTest, StopEndsTheRunAndLeavesTheCommaLineEnded) {

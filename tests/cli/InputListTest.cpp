@@ -1,9 +1,15 @@
 // The whole list of files: arguments, lists and folders.
 #include "cli/InputList.h"
+#include "common/FileNames.h"
+#include "support/AsNobody.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
 #include <QFile>
+
+#include <optional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -67,13 +73,55 @@ TEST_F(FolderInput, GivesEverySpreadsheetKindLevelByLevelByNameUnderTheFolderRul
 }
 
 // Byte order, folder by folder: "a" before "a-b" (a plain string sort puts "a-b/" first, as
-// "-" comes before "/"), capitals before small letters, and non-ASCII names last.
-TEST(SortFolderListing, ShallowerFirstThenFolderByFolderThenByNameByteByByte) {
-    QStringList files{"/r/b/x.ods", "/r/a/b/w.ods", "/r/\u00e9.ods", "/r/a-b/y.ods",
-                      "/r/a/z.ods", "/r/a.ods",     "/r/B.ods",      "/r/a/Z.ods"};
-    tsl::cli::sortFolderListing(files);
-    EXPECT_EQ(files, (QStringList{"/r/B.ods", "/r/a.ods", "/r/\u00e9.ods", "/r/a/Z.ods",
-                                  "/r/a/z.ods", "/r/a-b/y.ods", "/r/b/x.ods", "/r/a/b/w.ods"}));
+// "-" comes before "/"), capitals before small letters, non-ASCII names last and names that
+// are not UTF-8 by their bytes; a folder's own files before those of the level below.
+TEST(FolderOrder, ShallowerFirstThenFolderByFolderThenByNameByteByByte) {
+    tsl::test::TempTree tree;
+    for (const char* name :
+         {"r/\xff.ods", "r/b/x.ods", "r/a/b/w.ods", "r/\xfe.ods", "r/\u00e9.ods", "r/a-b/y.ods",
+          "r/a/z.ods", "r/\xfd.ods", "r/a.ods", "r/B.ods", "r/a/Z.ods"}) {
+        tree.file(name);
+    }
+    const CliOptions o = parseArguments({"--ext", "ods", tree.path("r")});
+    QList<QByteArray> got;
+    for (const QString& f : tsl::cli::buildInputList(o).files) {
+        got << tsl::encodeFileName(relative({f}, tree.root()).front());
+    }
+    EXPECT_EQ(got, (QList<QByteArray>{"r/B.ods", "r/a.ods", "r/\xc3\xa9.ods", "r/\xfd.ods",
+                                      "r/\xfe.ods", "r/\xff.ods", "r/a/Z.ods", "r/a/z.ods",
+                                      "r/a-b/y.ods", "r/b/x.ods", "r/a/b/w.ods"}));
+}
+
+TEST_F(FolderInput, ExtensionTakenWithOrWithoutItsDot) {
+    EXPECT_EQ(files({"--ext", ".xlsx", tree.path("top")}),
+              (QStringList{"top/c.xlsx", "top/sub/deeper/deepest.xlsx"}));
+    EXPECT_EQ(files({"--ext", ".xlsx", tree.path("top")}),
+              files({"--ext", "xlsx", tree.path("top")}));
+    EXPECT_EQ(parseArguments({"--ext", ".", tree.path("top")}).error, "empty extension");
+}
+
+// A folder that cannot be entered is named with its reason; the others are listed.
+TEST_F(FolderInput, AFolderThatCannotBeEnteredIsNamed) {
+    tree.file("top/locked/inside.ods");
+    tree.mode("top/locked", 0000);
+    const auto build = [&] {
+        const tsl::cli::InputList list =
+            tsl::cli::buildInputList(parseArguments({"--ext", "ods", tree.path("top")}));
+        return relative(list.files, tree.root()) + QStringList{"--"} + list.refused;
+    };
+    std::optional<QStringList> got;
+    if (::geteuid() == 0) {
+        // Root enters any folder: as an ordinary user instead.
+        got = tsl::test::asNobody(build);
+    } else {
+        got = build();
+    }
+    tree.mode("top/locked", 0755);
+    if (!got) {
+        GTEST_SKIP() << "running as root and unable to switch to user nobody";
+    }
+    EXPECT_EQ(*got, (QStringList{"top/A.ODS", "top/b.ods", "top/sub/deep.ods", "--",
+                                 tree.path("top/locked") + ": Permission denied"}));
 }
 
 TEST_F(FolderInput, TheSameTreeGivesTheSameOrderWhateverTheDirectoryListing) {

@@ -1,6 +1,6 @@
 // The output formats: each record written whole, csv quoted as RFC 4180 asks, jsonl one
 // object per line with every field.
-#include "cli/io/RecordWriter.h"
+#include "results/RecordWriter.h"
 #include "support/QtPrinters.h"
 
 #include "CapturedOutput.h"
@@ -13,7 +13,7 @@
 namespace {
 
 using tsl::FoundAt;
-using tsl::cli::Format;
+using Format = tsl::RecordFormat;
 
 FoundAt at(int file, const QString& path, int sheet, const QString& sheetName, int row,
            int column) {

@@ -23,6 +23,17 @@ formats=$(bash -c '
     COMP_WORDS=(tessaloom-extract --format ""); COMP_CWORD=2; _tessaloom_extract
     printf "%s\n" "${COMPREPLY[@]}"' _ "$dir/tessaloom-extract" | sort | tr '\n' ' ')
 [ "$formats" = "comma csv jsonl lines " ] || fail "bash offers the formats: $formats"
+# "--format=j": split at "=" as bash does by default, and as one word where "=" is no break.
+split=$(bash -c '
+    source "$1"
+    COMP_WORDS=(tessaloom-extract --format = j); COMP_CWORD=3; _tessaloom_extract
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$dir/tessaloom-extract")
+[ "$split" = "jsonl" ] || fail "bash offers after --format=j: $split"
+whole=$(bash -c '
+    source "$1"
+    COMP_WORDS=(tessaloom-extract --ext=xls); COMP_CWORD=1; _tessaloom_extract
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$dir/tessaloom-extract" | sort | tr '\n' ' ')
+[ "$whole" = "--ext=xls --ext=xlsb --ext=xlsm --ext=xlsx " ] || fail "bash offers for --ext=xls: $whole"
 exts=$(bash -c '
     source "$1"
     COMP_WORDS=(tessaloom-extract --ext xl); COMP_CWORD=2; _tessaloom_extract
@@ -38,6 +49,13 @@ if command -v fish >/dev/null; then
     fish_formats=$(HOME=$(mktemp -d) fish --no-config -c "source '$dir/tessaloom-extract.fish'; complete -C'tessaloom-extract --format '" |
         cut -f1 | sort | tr '\n' ' ')
     [ "$fish_formats" = "comma csv jsonl lines " ] || fail "fish offers the formats: $fish_formats"
+    # Descriptions as --help writes them: apostrophes and colons kept.
+    fish_list=$(HOME=$(mktemp -d) fish --no-config -c "source '$dir/tessaloom-extract.fish'; complete -C'tessaloom-extract --list-f'" |
+        cut -f2)
+    [[ $fish_list == *"the shard's part"* ]] || fail "fish describes --list-files as: $fish_list"
+    fish_deep=$(HOME=$(mktemp -d) fish --no-config -c "source '$dir/tessaloom-extract.fish'; complete -C'tessaloom-extract --dee'" |
+        cut -f2)
+    [[ $fish_deep == *"(mailto: targets"*"the sheets' headers"* ]] || fail "fish describes --deep as: $fish_deep"
 else
     echo "fish not installed: its completion not loaded"
 fi
@@ -51,6 +69,10 @@ if command -v zsh >/dev/null; then
     zoffered=$(zsh -f -c "_arguments() { print -l -- \"\$@\" }; source '$dir/_tessaloom-extract'" |
         grep -- '^\*\?-.*\[' | sed 's/^\*//; s/\[.*//; s/[+=]$//' | sort)
     [ "$zoffered" = "$options" ] || fail "zsh offers $(echo $zoffered), the program has $(echo $options)"
+    zdescribed=$(zsh -f -c "_arguments() { print -l -- \"\$@\" }; source '$dir/_tessaloom-extract'")
+    [[ $zdescribed == *"--list-files[Print the list of files that would be read (with --shard, the shard's part) and exit]"* ]] ||
+        fail "zsh describes --list-files otherwise"
+    [[ $zdescribed == *"(mailto: targets"*"the sheets' headers"* ]] || fail "zsh describes --deep otherwise"
 else
     echo "zsh not installed: its completion not loaded"
 fi

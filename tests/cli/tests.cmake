@@ -1,6 +1,8 @@
 # The command-line pieces are tested directly as well as through the executable.
 if(TARGET test_cli)
     target_link_libraries(test_cli PRIVATE tessaloom_cli)
+    # Systems with fewer namespaces are played with a seccomp filter (support/NoNamespaces.h).
+    target_link_libraries(test_cli PRIVATE PkgConfig::SECCOMP)
     if(TARGET tessaloom-extract)
         add_dependencies(test_cli tessaloom-extract)
     endif()

@@ -87,22 +87,35 @@ expect_one_run "parallel over ssh" "$status" example.err
 grep -l '"complete":true' shard-*.jsonl | wc -l | grep -qx 8 || fail "not every shard is complete"
 echo "ok: 8 shards over alpha, beta and this machine in $(($(date +%s) - start)) s"
 
-# A node lost: its shard is missing until it is run again.
-mv shard-3.jsonl lost.jsonl
-expect_refused "a lost shard" "shard 3/8 is missing" shard-*.jsonl
-# The shards to run again, as the README finds them, then run as the README says.
-again=$(readme_block "shards the merge names" | sh)
-[ "$again" = 3 ] || fail "the README's finding of the shards to run again gave '$again'"
-sed -e "s/^seq 1 \$N | /echo $again | tr ' ' '\\\\n' | /" \
-    -e '/--merge/d' example.sh > again.sh
-bash again.sh 2> again.err; [ -s shard-3.jsonl ] || fail "running shard 3 again: $(cat again.err)"
-status=0
-tessaloom-extract --merge --format csv shard-*.jsonl > addresses.csv 2> merged.err || status=$?
-expect_one_run "the lost shard run again" "$status" merged.err
+# Nodes lost: their shards are missing until they are run again. The README finds them and
+# runs them again, both exactly as written (with the N of its first example).
+finder() { readme_block "Running a shard again replaces its output" | sh; }
+readme_block "To run again the shards the merge names, hand" > rerun-block.sh
+grep -q 'again=' rerun-block.sh || fail "the README's re-run changed: $(cat rerun-block.sh)"
+{ grep '^N=' example.sh; cat rerun-block.sh; } > again.sh
+for lost in "3" "2 4 5 6 8"; do
+    mkdir -p lost
+    for k in $lost; do mv "shard-$k.jsonl" lost/; done
+    first=${lost%% *}
+    expect_refused "lost shards ($lost)" "shard $first/8 is missing" shard-*.jsonl
+    again=$(finder)
+    want=$([ "$lost" = 3 ] && echo 3 || echo 2,4-6,8)
+    [ "$again" = "$want" ] || fail "the README's finding of the shards to run again gave '$again', not '$want'"
+    # parallel's status counts the jobs that found a file they cannot read: not asked here.
+    bash again.sh 2> again.err
+    for k in $lost; do
+        [ -s "shard-$k.jsonl" ] || fail "shard $k was not run again: $(cat again.err)"
+    done
+    [ -z "$(finder)" ] || fail "shards still to run again: $(finder)"
+    status=0
+    tessaloom-extract --merge --format csv shard-*.jsonl > addresses.csv 2> merged.err || status=$?
+    expect_one_run "the lost shards ($lost) run again" "$status" merged.err
+    rm -rf lost
+done
 
 # A shard given twice.
 cp shard-1.jsonl shard-1-copy.jsonl
-expect_refused "a shard twice" "shard 1/8 is given more than once" shard-*.jsonl
+expect_refused "a shard twice" "shard 1/8 is given more than once, in identical copies" shard-*.jsonl
 rm shard-1-copy.jsonl
 
 # A shard cut from another list (a file added since).
@@ -110,4 +123,7 @@ cp files.lst other.lst
 printf '%s\0' "$PWD/sheets/small-1.ods" >> other.lst
 tessaloom-extract --null --files-from other.lst --format jsonl --shard 4/8 > shard-4.jsonl 2> /dev/null
 expect_refused "a shard of another list" "shard 4/8 in shard-4.jsonl is of another list" shard-*.jsonl
+# A shard made with --deep among plain ones: never merged.
+tessaloom-extract --null --files-from files.lst --format jsonl --shard 5/8 --deep > shard-5.jsonl 2> /dev/null
+expect_refused "a --deep shard among plain ones" "shard 5/8 in shard-5.jsonl was made with --deep" shard-*.jsonl
 echo "ok: GNU parallel in $(($(date +%s) - start)) s"

@@ -111,12 +111,21 @@ bash merge.sh 2> merge.err || status=$?
 expect_one_run "the Slurm job array" "$status" merge.err
 [ "$(cat shard-*.log | grep -c 'gone.ods')" -eq 1 ] || fail "the failed file is not in one shard's log"
 echo "ok: 8 array tasks in $(($(date +%s) - start)) s"
-# A task whose node was lost, and a task's output given twice.
-mv shard-5.jsonl lost.jsonl
-expect_refused "a lost array task" "shard 5/8 is missing" shard-*.jsonl
-cp lost.jsonl shard-5.jsonl
+# Tasks whose node was lost: run again as the README says, its lines as written.
+finder() { readme_block "Running a shard again replaces its output" | sh; }
+readme_block "To run again the shards the merge names (lost" > again.sh
+grep -q 'sbatch --array="$again" shard.sh 8' again.sh || fail "the README's re-run changed: $(cat again.sh)"
+mkdir lost && mv shard-5.jsonl shard-6.jsonl shard-8.jsonl lost/
+expect_refused "lost array tasks" "shards 5-6 of 8 are missing" shard-*.jsonl
+[ "$(finder)" = "5-6,8" ] || fail "the README's finding of the tasks to run again gave '$(finder)'"
+bash again.sh > /dev/null 2> again.err || fail "the README's re-run failed: $(cat again.err)"
+wait_queue
+status=0
+bash merge.sh 2> merge.err || status=$?
+expect_one_run "the lost array tasks run again" "$status" merge.err
+# A task's output given twice.
 mkdir old && cp shard-5.jsonl old/
-expect_refused "an array task twice" "shard 5/8 is given more than once" shard-*.jsonl old/shard-5.jsonl
+expect_refused "an array task twice" "shard 5/8 is given more than once, in identical copies" shard-*.jsonl old/shard-5.jsonl
 
 # One array task cancelled mid-run (a pre-empted job): SIGTERM leaves its output without
 # its last record, and the merge says so.
@@ -148,7 +157,7 @@ tessaloom-extract --merge --partial --format csv shard-*.jsonl > partial.csv 2> 
 [ "$status" -eq 5 ] || fail "--partial exit status $status"
 grep -q '@' partial.csv || fail "--partial printed nothing"
 # Run again as the README says: only the index the merge names, into the same file.
-again=$(readme_block "shards the merge names" | sh)
+again=$(finder)
 [ "$again" = 2 ] || fail "the README's finding of the shards to run again gave '$again'"
 sbatch --array="$again" shard.sh 2 > /dev/null || fail "sbatch of the task again failed"
 wait_queue

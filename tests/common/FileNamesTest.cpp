@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 namespace {
@@ -46,6 +48,35 @@ TEST(FileNames, UndecodedBytesAreTheSurrogatesPythonUses) {
     EXPECT_EQ(text.at(4).unicode(), 0xDCE9);
     EXPECT_EQ(tsl::printableFileName(text), QStringLiteral("alt-\\xe9t\\xe9.ods"));
     EXPECT_EQ(tsl::printableFileName(QStringLiteral("plain.ods")), QStringLiteral("plain.ods"));
+}
+
+// Control characters in a name would act on the terminal the message is shown on.
+TEST(FileNames, ControlCharactersAreShownEscapedAsLsDoes) {
+    struct Case {
+        QString name;
+        QString shown;
+        QString shownInMessage;
+    };
+    const std::vector<Case> table = {
+        {QStringLiteral("a\x1b[2Jb.ods"), QStringLiteral("a\\x1b[2Jb.ods"),
+         QStringLiteral("a\\x1b[2Jb.ods")},
+        {QStringLiteral("bell\a.ods"), QStringLiteral("bell\\a.ods"),
+         QStringLiteral("bell\\a.ods")},
+        {QStringLiteral("two\nlines\r.ods"), QStringLiteral("two\\nlines\\r.ods"),
+         QStringLiteral("two\nlines\r.ods")},
+        {QStringLiteral("tab\tdel\x7f.ods"), QStringLiteral("tab\\tdel\\x7f.ods"),
+         QStringLiteral("tab\\tdel\\x7f.ods")},
+        {QString::fromUtf16(u"c1\u009b31m.ods"), QStringLiteral("c1\\x9b31m.ods"),
+         QStringLiteral("c1\\x9b31m.ods")},
+        {tsl::decodeFileName("\x1b\xff.ods"), QStringLiteral("\\x1b\\xff.ods"),
+         QStringLiteral("\\x1b\\xff.ods")},
+        {QString::fromUtf16(u"K\u00e4se \u00a0.ods"), QString::fromUtf16(u"K\u00e4se \u00a0.ods"),
+         QString::fromUtf16(u"K\u00e4se \u00a0.ods")},
+    };
+    for (const Case& c : table) {
+        EXPECT_EQ(tsl::printableFileName(c.name), c.shown) << c.shown.toStdString();
+        EXPECT_EQ(tsl::printableMessage(c.name), c.shownInMessage) << c.shown.toStdString();
+    }
 }
 
 TEST(FileNames, UrlNamesTheBytesPercentEncoded) {

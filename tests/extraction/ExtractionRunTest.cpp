@@ -1,4 +1,5 @@
 #include "common/ErrorReport.h"
+#include "common/Resources.h"
 #include "extraction/ExtractEmails.h"
 #include "extraction/ExtractionRun.h"
 #include "support/FakeSuite.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -312,5 +315,57 @@ TEST_F(ExtractionRunTest, FileAddedDuringTheRunIsNotProcessed) {
     EXPECT_EQ(host.results, QStringList{"a@example.com"});
     EXPECT_EQ(suite.loads, 1);
 }
+
+// A thread, a process or a descriptor refused while the second file is opened (the reading
+// starting a suite, say): every later file would fail alike, so the run ends there with one
+// report, without "Done.", and the next run starts afresh.
+class RefusedResource : public ExtractionRunTest,
+                        public ::testing::WithParamInterface<std::function<void()>> {};
+
+TEST_P(RefusedResource, EndsTheRunWithOneReport) {
+    suite.addWorkbook("/d/1.ods", {FakeSheet{{"a@example.com"}}});
+    suite.addWorkbook("/d/2.ods", {FakeSheet{{"b@example.com"}}});
+    suite.addWorkbook("/d/3.ods", {FakeSheet{{"c@example.com"}}});
+    suite.addUnloadable("/d/4.ods");
+    host.files = {"/d/1.ods", "/d/2.ods", "/d/3.ods", "/d/4.ods"};
+    bool refuse = true;
+    suite.onOpen([&](const QString& path) {
+        if (refuse && path == "/d/2.ods") {
+            GetParam()();
+        }
+    });
+    run.start(host);
+    EXPECT_EQ(host.results, QStringList{"a@example.com"});
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].line, 114);
+    EXPECT_TRUE(reporter.reports[0].description.startsWith("Out of resources: "))
+        << reporter.reports[0].description.toStdString();
+    EXPECT_TRUE(reporter.reports[0].description.contains("(ulimit -u)"));
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_EQ(host.busyChanges, (std::vector<bool>{true, false}));
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].path, "/d/1.ods");
+    EXPECT_TRUE(run.endedOutOfResources());
+    EXPECT_FALSE(run.IsExtracting());
+    EXPECT_EQ(suite.openDocuments, 0);
+
+    refuse = false;
+    reporter.reports.clear();
+    host.messages.clear();
+    run.start(host);
+    EXPECT_FALSE(run.endedOutOfResources());
+    EXPECT_EQ(host.results, (QStringList{"a@example.com", "b@example.com", "c@example.com"}));
+    EXPECT_EQ(host.messages, QStringList{"Done."});
+    EXPECT_EQ(reporter.reports.size(), 1u);  // the unloadable file, as always
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedResource,
+    ::testing::Values(
+        [] {
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        },
+        [] { tsl::throwOutOfResources(QStringLiteral("a process for LibreOffice"), EAGAIN); }));
 
 }  // namespace

@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+#include <optional>
+
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,8 +190,62 @@ TEST(FolderWalk, LinkedFolderFromOutsideIsListedOnceUnderItsFirstName) {
     tree.symlink(outside.root().toStdString(), "a/one");
     tree.symlink(outside.root().toStdString(), "b/two");
     const QStringList got = relative(tree, tsl::CollectFolderFiles(tree.root(), "*.ods"));
-    ASSERT_EQ(got.size(), 1) << got.join(", ").toStdString();
-    EXPECT_TRUE(got[0] == "a/one/o.ods" || got[0] == "b/two/o.ods") << got[0].toStdString();
+    // The names are walked in byte order: "a/one" comes first, on every machine.
+    EXPECT_EQ(got, QStringList{"a/one/o.ods"});
+}
+
+// Each folder's names by their bytes, whatever order the directory holds them in; the level
+// below after the level above, its folders in the order of their parents.
+TEST(FolderWalk, NamesComeInByteOrderLevelByLevel) {
+    TempTree tree;
+    for (const char* name : {"\xff.ods", "z/b.ods", "\xfd.ods", "Z.ods", "a-b/c.ods", "z/A.ods",
+                             "a/\xfe.ods", "a/b/deep.ods", "\xfe.ods", "a.ods"}) {
+        tree.file(name);
+    }
+    QList<QByteArray> got;
+    for (const QString& path : relative(tree, tsl::CollectFolderFiles(tree.root(), "*.ods"))) {
+        got << tsl::encodeFileName(path);
+    }
+    EXPECT_EQ(got,
+              (QList<QByteArray>{"Z.ods", "a.ods", "\xfd.ods", "\xfe.ods", "\xff.ods", "a/\xfe.ods",
+                                 "a-b/c.ods", "z/A.ods", "z/b.ods", "a/b/deep.ods"}));
+    // FindFiles, which the sample files use, in the same order.
+    QList<QByteArray> names;
+    for (const QString& name : tsl::FindFiles(tree.root(), "*.ods")) {
+        names << tsl::encodeFileName(name);
+    }
+    EXPECT_EQ(names, (QList<QByteArray>{"Z.ods", "a.ods", "\xfd.ods", "\xfe.ods", "\xff.ods"}));
+}
+
+// A plain file that is a mount point of a pseudo file system is left out like one reached
+// through a link, although its folder lies on an ordinary file system.
+TEST(FolderWalk, AFileMountedFromAPseudoFileSystemIsLeftOut) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    TempTree tree;
+    tree.file("plain.txt");
+    tree.file("mounted.txt");
+    tree.file("sub/also.txt");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A mount namespace of its own: nothing is mounted where anyone else looks.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("/proc/version", tree.fsPath("mounted.txt").c_str(), nullptr, MS_BIND,
+                    nullptr) != 0) {
+            ::_exit(3);
+        }
+        const QStringList got = relative(tree, tsl::CollectFolderFiles(tree.root(), "*.*"));
+        ::_exit(got == QStringList{"plain.txt", "sub/also.txt"} ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the mounted pseudo file was listed";
 }
 
 TEST(FolderWalk, FolderListHoldsEachLevelAfterTheOneAbove) {
@@ -287,6 +346,30 @@ TEST(FolderWalk, UnreadableFolderContributesNothingAndTheRestIsScanned) {
     }
     tree.mode("locked", 0755);
     EXPECT_EQ(asSet(relative(tree, *got)), asSet({"top.ods", "open/a.ods"}));
+}
+
+// Whoever asks is told of each folder that could not be entered, with its reason.
+TEST(FolderWalk, AFolderThatCannotBeEnteredIsToldToWhoeverAsks) {
+    TempTree tree;
+    tree.file("open/a.ods");
+    tree.file("locked/b.ods");
+    tree.file("top.ods");
+    tree.mode("locked", 0000);
+    const auto walk = [&] {
+        QStringList refused;
+        const QStringList files = tsl::CollectFolderFiles(
+            tree.root(), QStringList{"*.ods"}, {}, [&](const QString& folder, int error) {
+                refused << folder + ": " + QString::fromLocal8Bit(std::strerror(error));
+            });
+        return relative(tree, files) + QStringList{"--"} + refused;
+    };
+    const std::optional<QStringList> got = ::geteuid() == 0 ? asNobody(walk) : walk();
+    tree.mode("locked", 0755);
+    if (!got) {
+        GTEST_SKIP() << "running as root and unable to switch to user nobody";
+    }
+    EXPECT_EQ(*got, (QStringList{"top.ods", "open/a.ods", "--",
+                                 tree.path("locked") + ": Permission denied"}));
 }
 
 struct AttrCase {

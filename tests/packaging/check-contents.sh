@@ -45,6 +45,10 @@ desktop=${desktops[0]}
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $(basename "$desktop")"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "Exec=$exec_line names no program of the package"
+# "Open with": the files a file manager hands over reach the program.
+case " $exec_line " in *" %F "*) ;; *) fail "Exec=$exec_line takes no files (%F)" ;; esac
+grep -q '^MimeType=.*application/vnd.oasis.opendocument.spreadsheet;' "$desktop" ||
+    fail "the desktop entry names no spreadsheet MimeType"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 
 # Icons: the scalable drawing and PNGs whose size is the one their folder names.

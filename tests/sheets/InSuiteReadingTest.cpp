@@ -91,6 +91,7 @@ protected:
         delete settings_;
         EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
         EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets().isEmpty());
+        EXPECT_TRUE(tsl::test::ourPipeFolders().isEmpty());
     }
     static UnoSuite& suite(Reading reading) {
         return reading == Reading::InSuite ? *inSuite_ : *fromHere_;

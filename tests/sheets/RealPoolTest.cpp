@@ -169,6 +169,7 @@ TEST(RealPool, TwoSuitesGiveWhatOneGivesAndGoWithThePool) {
     }
     EXPECT_TRUE(ourSuiteProcesses().empty());
     EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets().isEmpty());
+    EXPECT_TRUE(tsl::test::ourPipeFolders().isEmpty());
 }
 
 }  // namespace

@@ -1,30 +1,30 @@
-// A real suite on a machine shared with other users: another user taking the name of its pipe
-// changes nothing (that socket is never connected to), and a suite leaves no socket behind.
+// A real suite on a machine shared with other users: its sockets are made in a folder of its
+// own, so another user holding or binding the names of its pipes changes nothing (and is never
+// connected to), and a suite leaves neither a socket nor the folder behind.
 #include "SheetReading.h"
 #include "common/FileNames.h"
 #include "sheets/bridge/SuiteFactory.h"
 #include "sheets/process/SuitePipe.h"
-#include "sheets/process/SuiteProcess.h"
+#include "sheets/process/SuiteProfile.h"
+#include "support/Neighbour.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
-#include <thread>
+#include <optional>
+#include <string>
 
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+using tsl::test::Neighbour;
+using tsl::test::ourPipeFolders;
 using tsl::test::ourSuiteProcesses;
 using tsl::test::readWorkbook;
 
@@ -37,160 +37,119 @@ QString fixture(const char* name) {
            QString::fromUtf8(name);
 }
 
-TEST(RealSuiteSafety, NoSocketIsLeftOnceTheSuiteEnds) {
+// The suites' cache folder (their profiles) somewhere else for the test's time.
+class CacheFolder {
+public:
+    explicit CacheFolder(const QString& name)
+        : dir_(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral("-XXXXXX")),
+          before_(qgetenv("XDG_CACHE_HOME")) {
+        qputenv("XDG_CACHE_HOME", tsl::encodeFileName(dir_.path()));
+    }
+    ~CacheFolder() { qputenv("XDG_CACHE_HOME", before_); }
+    CacheFolder(const CacheFolder&) = delete;
+    CacheFolder& operator=(const CacheFolder&) = delete;
+    bool valid() const { return dir_.isValid(); }
+    // The profile folder of slot n, as the suite is given it.
+    static QString profile(int n) {
+        return QFileInfo(tsl::SuiteProfile::baseFolder() +
+                         QStringLiteral("/suite-profile-%1").arg(n))
+            .absoluteFilePath();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray before_;
+};
+
+TEST(RealSuiteSafety, SocketsAreInAFolderOfTheirOwnAndGoWithTheSuite) {
     tsl::test::TempSettings settings;
+    // A profile whose URL needs escaping, under /tmp: the single-instance name computed from it
+    // must be the suite's own, and the profile must stay writable in the suite's namespace.
+    CacheFolder cache(QStringLiteral("tsl cache ä#%$"));
+    ASSERT_TRUE(cache.valid());
     auto suite = tsl::createOfficeSuite();
     ASSERT_EQ(readWorkbook(*suite, fixture("small.ods")).size(), 1u);
     const auto pids = ourSuiteProcesses();
     ASSERT_EQ(pids.size(), 1u);
     const QStringList sockets = tsl::socketFilesBoundBy(pids.front());
-    // Its pipe to us and its own single-instance pipe.
-    ASSERT_GE(sockets.size(), 2) << sockets.join(' ').toStdString();
-    EXPECT_FALSE(sockets.filter(QStringLiteral("SingleOfficeIPC_")).isEmpty())
-        << sockets.join(' ').toStdString();
+    const QStringList folders = ourPipeFolders();
+    ASSERT_EQ(folders.size(), 1) << folders.join(' ').toStdString();
+    const QString folder = folders.front();
+    struct stat st {};
+    ASSERT_EQ(::stat(tsl::encodeFileName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    // Its pipe to us and its own single-instance pipe, both there and nowhere else.
+    const QString single =
+        tsl::pipeSocketIn(folder, tsl::singleInstancePipeName(CacheFolder::profile(0)));
+    ASSERT_EQ(sockets.size(), 2) << sockets.join(' ').toStdString();
+    EXPECT_TRUE(sockets.contains(single)) << sockets.join(' ').toStdString();
+    for (const QString& socket : sockets) {
+        EXPECT_TRUE(socket.startsWith(folder + QLatin1Char('/'))) << socket.toStdString();
+    }
     suite.reset();
     for (const QString& socket : sockets) {
         EXPECT_FALSE(QFileInfo::exists(socket)) << socket.toStdString();
     }
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
-// Another user watching for our suite: as soon as its command line shows the pipe's name, it
-// binds that name first and counts who connects to it.
-class Squatter {
-public:
-    Squatter() {
-        if (::pipe2(stop_, O_CLOEXEC) != 0 || ::pipe2(result_, O_CLOEXEC) != 0) {
-            return;
-        }
-        const pid_t owner = ::getpid();
-        const uid_t ourUid = ::getuid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(stop_[1]);
-            ::close(result_[0]);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-                ::_exit(3);
-            }
-            const Report report = squat(owner, ourUid, stop_[0]);
-            ::_exit(::write(result_[1], &report, sizeof report) == sizeof report ? 0 : 4);
-        }
-        ::close(stop_[0]);
-        ::close(result_[1]);
-    }
-    ~Squatter() { finish(); }
+class RealSuiteNeighbour : public ::testing::TestWithParam<Neighbour::Holding> {};
 
-    struct Report {
-        bool bound = false;
-        int accepted = 0;
-        char path[108] = {};
-    };
-
-    // Stops it and tells what it did.
-    Report finish() {
-        if (pid_ > 0) {
-            ::close(stop_[1]);
-            ::read(result_[0], &report_, sizeof report_);
-            ::close(result_[0]);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            pid_ = 0;
-            if (report_.path[0]) {
-                ::unlink(report_.path);
-            }
-        }
-        return report_;
-    }
-
-private:
-    static Report squat(pid_t owner, uid_t ourUid, int stop) {
-        Report report;
-        int listener = -1;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < until) {
-            pollfd fds[2] = {{stop, POLLIN, 0}, {listener, POLLIN, 0}};
-            if (::poll(fds, listener >= 0 ? 2 : 1, 1) > 0) {
-                if (fds[0].revents) {
-                    break;
-                }
-                if (listener >= 0 && (fds[1].revents & POLLIN)) {
-                    const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                    if (c >= 0) {
-                        ++report.accepted;
-                        ::close(c);
-                    }
-                }
-            }
-            if (listener >= 0) {
-                continue;
-            }
-            for (const pid_t pid : ourSuiteProcesses(owner)) {
-                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-                if (!cmdline.open(QIODevice::ReadOnly)) {
-                    continue;
-                }
-                const QByteArray all = cmdline.readAll();
-                const qsizetype at = all.indexOf("--accept=pipe,name=");
-                if (at < 0) {
-                    continue;
-                }
-                const QByteArray name = all.mid(at + 19).split(';').front();
-                const QByteArray path = "/tmp/OSL_PIPE_" + QByteArray::number(ourUid) + "_" + name;
-                sockaddr_un address{};
-                address.sun_family = AF_UNIX;
-                std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-                listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                    ::listen(listener, 16) == 0) {
-                    report.bound = true;
-                    std::memcpy(report.path, path.constData(), static_cast<size_t>(path.size()));
-                } else {
-                    ::close(listener);
-                    listener = -2;  // lost the race: the suite was first; try no more
-                }
-                break;
-            }
-            if (listener == -2) {
-                break;
-            }
-        }
-        return report;
-    }
-
-    pid_t pid_ = 0;
-    int stop_[2] = {-1, -1};
-    int result_[2] = {-1, -1};
-    Report report_;
-};
-
-TEST(RealSuiteSafety, PipeNameTakenByAnotherUserIsNeverConnectedTo) {
+TEST_P(RealSuiteNeighbour, AtItsWorstChangesNothing) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to play another user";
     }
     tsl::test::TempSettings settings;
+    CacheFolder cache(QStringLiteral("tsl-neighbour"));
+    ASSERT_TRUE(cache.valid());
     const auto expected = [] {
         auto plain = tsl::createOfficeSuite();
         return readWorkbook(*plain, fixture("small.ods"));
     }();
+    ASSERT_FALSE(expected.empty());
+    // Every single-instance name it can compute from our cache folder, where the suite's
+    // runtime would make it.
+    QList<QByteArray> names;
+    for (int slot = 0; slot < 8; ++slot) {
+        const QString name = tsl::singleInstancePipeName(CacheFolder::profile(slot));
+        for (const char* shared : {"/tmp", "/var/tmp"}) {
+            names << tsl::encodeFileName(tsl::pipeSocketIn(QString::fromLatin1(shared), name));
+        }
+    }
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
-    Squatter squatter;
-    auto suite = tsl::createOfficeSuite();
-    const auto sheets = readWorkbook(*suite, fixture("small.ods"));
-    const Squatter::Report report = squatter.finish();
-    qInstallMessageHandler(previous);
-    if (report.bound) {
-        // It took the name before the suite could: the suite was started again, and why is said.
-        ASSERT_EQ(warnings.size(), 1);
-        EXPECT_TRUE(warnings.front().contains(QStringLiteral("belongs to user 65534")))
-            << warnings.front().toStdString();
+    Neighbour neighbour(kNobody, ::getuid(), GetParam(), names);
+    ASSERT_TRUE(neighbour.holding());
+    neighbour.watch(::getpid());
+    std::optional<std::vector<tsl::test::SheetContent>> sheets;
+    {
+        auto suite = tsl::createOfficeSuite();
+        sheets = readWorkbook(*suite, fixture("small.ods"));
     }
-    ASSERT_EQ(sheets.size(), expected.size());
-    EXPECT_EQ(sheets.front().cells, expected.front().cells);
-    EXPECT_EQ(report.accepted, 0) << "connected to " << report.path;
-    suite.reset();
+    const Neighbour::Report report = neighbour.finish();
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(report.became);
+    EXPECT_EQ(report.held, names.size());
+    ASSERT_EQ(sheets->size(), expected.size());
+    EXPECT_EQ(sheets->front().cells, expected.front().cells);
+    // Nothing it held was ever connected to, and it could make nothing in the suite's folder.
+    EXPECT_EQ(report.connections, 0);
+    EXPECT_EQ(report.folderMade, 0);
+    // It did get the names it saw, where the suite did not make them.
+    EXPECT_GT(report.boundSeen, 0);
+    EXPECT_GT(report.folderRefused, 0);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_TRUE(ourSuiteProcesses().empty());
+    EXPECT_TRUE(ourPipeFolders().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Holding, RealSuiteNeighbour,
+                         ::testing::Values(Neighbour::Files, Neighbour::Sockets),
+                         [](const auto& p) {
+                             return std::string(p.param == Neighbour::Files ? "Files" : "Sockets");
+                         });
 
 }  // namespace

@@ -36,6 +36,8 @@ protected:
         EXPECT_TRUE(ourSuiteProcesses().empty()) << "a suite process outlived its owner";
         EXPECT_TRUE(tsl::test::ourLeftoverPipeSockets().isEmpty())
             << tsl::test::ourLeftoverPipeSockets().join(' ').toStdString();
+        EXPECT_TRUE(tsl::test::ourPipeFolders().isEmpty())
+            << tsl::test::ourPipeFolders().join(' ').toStdString();
     }
     tsl::OfficeSuite& suite() { return *suite_; }
     pid_t onlySuiteProcess() {

@@ -1,7 +1,9 @@
-// A start that fails because a folder of ours cannot be written names that folder; only a
-// suite that is really not there is reported as missing.
+// A folder of ours that cannot be written or trusted does not stop the suite: it starts with
+// its profile in a private folder for the run, and one warning names the folder and why.
+// Only a suite that is really not there is reported as missing.
 #include "sheets/IsInstalled.h"
 #include "sheets/bridge/SuiteFactory.h"
+#include "sheets/process/OwnFolder.h"
 #include "support/AsNobody.h"
 #include "support/SuiteProcesses.h"
 #include "support/TempSettings.h"
@@ -20,7 +22,7 @@ namespace {
 struct FolderCase {
     const char* name;
     // Given a root-owned folder anyone may enter but only root may write: sets HOME and
-    // XDG_CACHE_HOME (in the child) and returns the folder the message must name.
+    // XDG_CACHE_HOME (in the child) and returns what the warning must say.
     std::function<QString(const QString& lockedFolder)> arrange;
 };
 
@@ -33,32 +35,51 @@ void useHome(const QString& home, const QString& cache) {
     }
 }
 
+QStringList* warnings = nullptr;
+
 class UnwritableFolder : public ::testing::TestWithParam<FolderCase> {};
 
-TEST_P(UnwritableFolder, IsNamedInsteadOfAMissingSuite) {
+TEST_P(UnwritableFolder, TheSuiteStartsWithItsProfileInAPrivateFolder) {
     tsl::test::TempSettings settings;
     QTemporaryDir dir;
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                      QFile::ExeOwner | QFile::ReadOther |
-                                                      QFile::ExeOther));
     const QString locked = dir.path();
     {
         QFile inTheWay(locked + QStringLiteral("/file"));
         ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
     }
-    QString expectedFolder;
-    const auto seen = tsl::test::asNobody([&] {
-        expectedFolder = GetParam().arrange(locked);
-        auto suite = tsl::createOfficeSuite();
-        return QStringList{expectedFolder, tsl::officeSuiteStartupProblem(*suite)};
+    // Root's and closed to nobody; for an ordinary user (the as-user stage), ours but read-only.
+    const bool root = ::getuid() == 0;
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+                        (root ? QFile::WriteOwner : QFile::Permissions())));
+    QString says;
+    const auto seen = tsl::test::inChildAs(tsl::test::ordinaryUid(), tsl::test::ordinaryGid(), [&] {
+        says = GetParam().arrange(locked);
+        QStringList warned;
+        warnings = &warned;
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            warnings->append(message);
+        });
+        QString problem;
+        QString profiles;
+        {
+            auto suite = tsl::createOfficeSuite();
+            problem = tsl::officeSuiteStartupProblem(*suite);
+            profiles = tsl::runFolder();
+        }
+        tsl::removeRunFolderNow();
+        const bool gone = !profiles.isEmpty() && !QFile::exists(profiles);
+        return QStringList{says, problem.replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                           gone ? QStringLiteral("gone") : QStringLiteral("kept")} +
+               warned;
     });
-    ASSERT_TRUE(seen.has_value()) << "could not become nobody";
-    ASSERT_GE(seen->size(), 2);  // the message spans lines
-    const QString& folder = seen->at(0);
-    const QString problem = seen->mid(1).join(QLatin1Char('\n'));
-    EXPECT_TRUE(problem.startsWith(QStringLiteral("The folder %1 cannot be written (").arg(folder)))
-        << problem.toStdString();
-    EXPECT_FALSE(problem.contains(QStringLiteral("not installed"))) << problem.toStdString();
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(seen.has_value()) << "could not become an ordinary user";
+    ASSERT_GE(seen->size(), 3);
+    EXPECT_EQ(seen->at(1), QString()) << seen->at(1).toStdString();
+    EXPECT_EQ(seen->at(2), QStringLiteral("gone"));
+    ASSERT_EQ(seen->size(), 4) << seen->join('\n').toStdString();
+    EXPECT_TRUE(seen->at(3).contains(seen->at(0))) << seen->at(3).toStdString();
     EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
 }
 
@@ -68,18 +89,27 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](const QString& locked) {
                                      useHome(locked,
                                              QString());  // the cache would be made under it
-                                     return locked;
+                                     return QStringLiteral(
+                                                "%1 cannot be written (permission "
+                                                "denied)")
+                                         .arg(locked);
                                  }},
                       FolderCase{"UnwritableCache",
                                  [](const QString& locked) {
                                      useHome(QStringLiteral("/nonexistent"), locked);
-                                     return locked;
+                                     return QStringLiteral(
+                                                "%1 cannot be written (permission "
+                                                "denied)")
+                                         .arg(locked);
                                  }},
                       FolderCase{"FileInTheWay",
                                  [](const QString& locked) {
                                      useHome(QStringLiteral("/nonexistent"),
                                              locked + QStringLiteral("/file/cache"));
-                                     return locked + QStringLiteral("/file");
+                                     return QStringLiteral(
+                                                "%1/file cannot be written (a file "
+                                                "is in the way)")
+                                         .arg(locked);
                                  }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -132,12 +162,31 @@ INSTANTIATE_TEST_SUITE_P(
                                       "no answer within 1 seconds"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(StartupProblem, MissingSuiteIsStillReportedAsMissing) {
-    tsl::test::TempSettings settings;
-    ::setenv("TESSALOOM_SOFFICE", "/nonexistent/soffice.bin", 1);
-    auto suite = tsl::createOfficeSuite();
-    EXPECT_EQ(tsl::officeSuiteStartupProblem(*suite), tsl::officeSuiteMissingMessage());
-    ::unsetenv("TESSALOOM_SOFFICE");
+// A suite the user named that is not there is the user's setting to mend, not a missing
+// LibreOffice: the message names the setting and the path.
+TEST(StartupProblem, NamedSuiteThatIsNotThereNamesTheSettingAndThePath) {
+    struct Case {
+        bool fromEnvironment;
+        const char* says;
+    };
+    for (const Case& c : {Case{true, "The environment variable TESSALOOM_SOFFICE names "},
+                          Case{false, "The setting OfficePath names "}}) {
+        tsl::test::TempSettings settings;
+        const QString named = QStringLiteral("/nonexistent/lo %1/soffice.bin");
+        if (c.fromEnvironment) {
+            ::setenv("TESSALOOM_SOFFICE", QFile::encodeName(named).constData(), 1);
+        } else {
+            tsl::settings::write(QStringLiteral("OfficePath"), named);
+        }
+        auto suite = tsl::createOfficeSuite();
+        const QString problem = tsl::officeSuiteStartupProblem(*suite);
+        ::unsetenv("TESSALOOM_SOFFICE");
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says) + named +
+                                     QStringLiteral(", which does not exist")))
+            << problem.toStdString();
+        EXPECT_FALSE(problem.contains(QStringLiteral("not installed"))) << problem.toStdString();
+        EXPECT_TRUE(tsl::test::ourSuiteProcesses().empty());
+    }
 }
 
 }  // namespace

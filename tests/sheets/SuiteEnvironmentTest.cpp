@@ -3,7 +3,7 @@
 #include "sheets/bridge/UnoBootstrap.h"
 #include "sheets/process/SuiteEnvironment.h"
 
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST(SuiteEnvironment, UnchangedByBringingUpOurSideOfUno) {
     const auto local = tsl::uno::localContext(kProgramFolder);
     ASSERT_TRUE(local.is());
     // The runtime found the suite's settings without the environment: it makes a service.
-    EXPECT_TRUE(css::bridge::UnoUrlResolver::create(local).is());
+    EXPECT_TRUE(css::bridge::BridgeFactory::create(local).is());
 
     EXPECT_EQ(ours(), oursBefore);
     EXPECT_EQ(tsl::suiteEnvironment(kProgramFolder, kTemp), before);

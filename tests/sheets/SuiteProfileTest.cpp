@@ -69,6 +69,27 @@ protected:
     QByteArray saved_;
 };
 
+// A %N in the cache folder's path (from HOME or XDG_CACHE_HOME) is part of the name, not a
+// place for the slot's number.
+TEST(SuiteProfilePaths, APercentInTheCacheFolderIsKept) {
+    QTemporaryDir root;
+    const QString cache = root.filePath(QStringLiteral("a%1b%2"));
+    ASSERT_TRUE(QDir().mkpath(cache));
+    ASSERT_TRUE(
+        QFile::setPermissions(cache, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.toUtf8());
+    {
+        tsl::test::TempSettings settings;
+        const tsl::SuiteProfile profile;
+        EXPECT_TRUE(profile.folder().startsWith(cache + QLatin1Char('/')))
+            << profile.folder().toStdString();
+        EXPECT_TRUE(profile.folder().endsWith(QStringLiteral("/suite-profile-0")))
+            << profile.folder().toStdString();
+    }
+    qputenv("XDG_CACHE_HOME", saved);
+}
+
 TEST_F(FreshProfiles, FirstStartWorkIsDoneOnceNotAtEveryStart) {
     startAndEnd();
     QFile xcu(profile() + QStringLiteral("/user/registrymodifications.xcu"));
@@ -100,6 +121,30 @@ TEST_F(FreshProfiles, FirstStartWorkIsDoneOnceNotAtEveryStart) {
     ASSERT_TRUE(QFile::remove(selfTestLog()));
     startAndEnd();
     EXPECT_FALSE(QFile::exists(selfTestLog()));
+}
+
+// Every start of a suite leaves lu*.tmp folders in its TMPDIR, the profile's tmp/, and a suite
+// is killed rather than closed: they go when it ends, and what a killed run left goes at the
+// next start.
+TEST_F(FreshProfiles, TheSuitesTemporaryFilesGo) {
+    const QString temp = profile() + QStringLiteral("/tmp");
+    startAndEnd();
+    const auto entries = [&temp] {
+        return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    EXPECT_EQ(entries(), QStringList());
+    EXPECT_EQ(QFile::permissions(temp) & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
+                                          QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+              QFile::Permissions());
+
+    ASSERT_TRUE(QDir().mkpath(temp + QStringLiteral("/lu999999left.tmp/deep")));
+    auto suite = tsl::createOfficeSuite();
+    ASSERT_NE(suite->connect(), nullptr);
+    // The suite running makes its own there.
+    EXPECT_TRUE(tsl::test::waitUntil([&] { return !entries().isEmpty(); }));
+    EXPECT_FALSE(entries().contains(QStringLiteral("lu999999left.tmp")));
+    suite->shutdown();
+    EXPECT_EQ(entries(), QStringList());
 }
 
 }  // namespace

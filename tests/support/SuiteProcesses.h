@@ -37,8 +37,23 @@ inline std::vector<pid_t> ourSuiteProcesses(pid_t owner = ::getpid()) {
     return found;
 }
 
-// Pipe socket files of our suites left in the temporary folder (a killed suite leaves its
-// socket behind; we remove it when we reap the suite).
+// The pipe folders of the suites of process owner (/tmp/tsl-<owner>-XXXXXX): there while a
+// suite runs, removed with it.
+inline QStringList ourPipeFolders(pid_t owner = ::getpid()) {
+    QStringList found;
+    for (const char* folder : {"/tmp", "/var/tmp"}) {
+        const QDir dir(QString::fromLatin1(folder));
+        const QString pattern = QStringLiteral("tsl-%1-*").arg(owner);
+        for (const QString& name : dir.entryList({pattern}, QDir::Dirs | QDir::Hidden)) {
+            found << dir.filePath(name);
+        }
+    }
+    return found;
+}
+
+// Pipe socket files of the suites of process owner: in their pipe folders, or in the
+// temporary folder where the system gives them none (a killed suite leaves its sockets
+// behind; we remove them when we reap the suite).
 inline QStringList ourLeftoverPipeSockets(pid_t owner = ::getpid()) {
     QStringList found;
     for (const char* folder : {"/tmp", "/var/tmp"}) {
@@ -46,6 +61,12 @@ inline QStringList ourLeftoverPipeSockets(pid_t owner = ::getpid()) {
         const QString pattern =
             QStringLiteral("OSL_PIPE_%1_tessaloom-pipe-%2-*").arg(::getuid()).arg(owner);
         for (const QString& name : dir.entryList({pattern}, QDir::System | QDir::Files)) {
+            found << dir.filePath(name);
+        }
+    }
+    for (const QString& folder : ourPipeFolders(owner)) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::System | QDir::Files | QDir::Hidden)) {
             found << dir.filePath(name);
         }
     }

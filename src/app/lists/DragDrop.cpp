@@ -120,23 +120,27 @@ void FileListDragDrop::drop(QDropEvent* event) {
     dropPaths(paths);
 }
 
-void FileListDragDrop::dropPaths(const QStringList& paths) {
+void addDroppedPaths(WindowParts& form, const QStringList& paths) {
     for (const QString& path : paths) {
-        if (form_.isClosing()) {
+        if (form.isClosing()) {
             return;
         }
         if (!IsDirectory(path)) {
-            form_.AddFileToList(path);
+            form.AddFileToList(path);
             continue;
         }
-        const QStringList files = CollectFolderFiles(path, QStringLiteral("*.*"), [this] {
-            form_.letUiThrough();
-            return !form_.isClosing();
+        const QStringList files = CollectFolderFiles(path, QStringLiteral("*.*"), [&form] {
+            form.letUiThrough();
+            return !form.isClosing();
         });
         for (const QString& file : files) {
-            form_.AddFileToList(NormalizePath(file));
+            form.AddFileToList(NormalizePath(file));
         }
     }
+}
+
+void FileListDragDrop::dropPaths(const QStringList& paths) {
+    addDroppedPaths(form_, paths);
 }
 
 void FileListDragDrop::mousePress(QMouseEvent* event) {

@@ -19,6 +19,10 @@ class WindowParts;
 // The local paths a drag offers, in its order; empty when it is not a list of local files.
 QStringList droppedLocalPaths(const QMimeData* data);
 
+// Adds each path in order as a drop adds it: a file as it is, a folder as the files of its
+// tree (each folder's names in byte order, level by level).
+void addDroppedPaths(WindowParts& form, const QStringList& paths);
+
 // Files and folders dropped onto the file list, and the reorder gesture inside it.
 class FileListDragDrop : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "app/lists/DeepScanAction.h"
 #include "app/lists/ReportList.h"
+#include "app/lists/SaveWithWhereFound.h"
 #include "app/lists/WindowParts.h"
 #include "app/window/Dialogs.h"
 #include "app/window/SystemClipboard.h"
@@ -109,6 +110,9 @@ QMenu* buildResultsMenu(WindowParts& form, QWidget* parent) {
         ->setEnabled(any);
     menu->addAction(QStringLiteral("Show Where Found"), &form, [&form] { showWhereFound(form); })
         ->setEnabled(one);
+    menu->addAction(QStringLiteral("Save with where found\u2026"), &form,
+                    [&form] { saveWithWhereFound(form); })
+        ->setEnabled(form.listView2()->count() > 0);
     menu->addSeparator();
     menu->addAction(QStringLiteral("Select All"), QKeySequence::SelectAll, form.listView2(),
                     &ReportList::selectAll);
@@ -133,6 +137,7 @@ QMenu* buildFileListMenu(WindowParts& form, QWidget* parent) {
 void appendFileListEntries(WindowParts&, QMenu& menu) {
     menu.addSeparator();
     menu.addAction(makeDeepScanAction(&menu));
+    menu.addAction(makeInternationalAction(&menu));
 }
 
 void wireListMenus(WindowParts& form) {

@@ -14,7 +14,7 @@ class WindowParts;
 
 void wireListMenus(WindowParts& form);
 
-// The results list's menu: Copy, Remove, Show Where Found, Select All.
+// The results list's menu: Copy, Remove, Show Where Found, Save with where found…, Select All.
 QMenu* buildResultsMenu(WindowParts& form, QWidget* parent);
 // The file list's menu: Remove, Open Containing Folder, Select All, then the entries of
 // appendFileListEntries.

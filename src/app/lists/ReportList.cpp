@@ -113,6 +113,10 @@ QString ReportList::toolTipAt(int i) const {
     return model_->toolTipAt(i - 1);
 }
 
+FoundAt ReportList::whereAt(int i) const {
+    return model_->whereAt(i - 1);
+}
+
 int ReportList::rowAt(const QPoint& point) const {
     const QModelIndex index = indexAt(point);
     return index.isValid() ? index.row() + 1 : 0;

@@ -37,6 +37,7 @@ public:
     int selectedIndex() const;
     void selectAt(int i);
     QString toolTipAt(int i) const;
+    FoundAt whereAt(int i) const;  // 1-based
 
     // The entry under a point of the viewport, 0 when there is none.
     int rowAt(const QPoint& point) const;

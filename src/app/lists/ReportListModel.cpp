@@ -37,9 +37,9 @@ void ReportListModel::append(const QString& text, const FoundAt& where) {
 // Entries come file by file and sheet by sheet: comparing with the last place is enough
 // to share it.
 int32_t ReportListModel::placeOf(const FoundAt& where) {
-    if (places_.empty() || places_.back().path != where.path ||
-        places_.back().sheet != where.sheetName) {
-        places_.push_back(Place{where.path, where.sheetName});
+    if (places_.empty() || places_.back().file != where.file || places_.back().path != where.path ||
+        places_.back().sheetIndex != where.sheet || places_.back().sheet != where.sheetName) {
+        places_.push_back(Place{where.path, where.sheetName, where.file, where.sheet});
     }
     return static_cast<int32_t>(places_.size() - 1);
 }
@@ -87,6 +87,25 @@ QString ReportListModel::toolTipAt(int row) const {
     const Place& p = places_[static_cast<size_t>(r.place)];
     return r.text + QStringLiteral("\nFile: ") + p.path + QStringLiteral("\nSheet: ") + p.sheet +
            QLatin1Char('\n') + whereText(r);
+}
+
+FoundAt ReportListModel::whereAt(int row) const {
+    FoundAt where;
+    if (!has(row)) {
+        return where;
+    }
+    const Row& r = rows_[static_cast<size_t>(row)];
+    if (r.place >= 0) {
+        const Place& p = places_[static_cast<size_t>(r.place)];
+        where.file = p.file;
+        where.path = p.path;
+        where.sheet = p.sheetIndex;
+        where.sheetName = p.sheet;
+    }
+    where.row = r.cellRow;
+    where.column = r.cellColumn;
+    where.place = r.found;
+    return where;
 }
 
 QString ReportListModel::whereText(const Row& r) {

@@ -38,6 +38,8 @@ public:
 
     // The entry's text, and where it was found when that is known.
     QString toolTipAt(int row) const;
+    // Where the entry was found; file 0 and no path when that is not known.
+    FoundAt whereAt(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -49,6 +51,8 @@ private:
     struct Place {
         QString path;
         QString sheet;
+        int file = 0;
+        int32_t sheetIndex = 0;
     };
     struct Row {
         QString text;

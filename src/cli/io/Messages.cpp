@@ -26,7 +26,7 @@ QString oneLine(const QString& text) {
 
 void complain(const QString& text) {
     std::fprintf(stderr, "tessaloom-extract: %s\n",
-                 oneLine(printableFileName(text)).toUtf8().constData());
+                 oneLine(printableMessage(text)).toUtf8().constData());
     std::fflush(stderr);
 }
 

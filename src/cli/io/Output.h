@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/RecordWriter.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,12 +11,12 @@
 // once (nothing found is lost when we are stopped) and every failure is seen.
 namespace tsl::cli {
 
-class Output {
+class Output final : public RecordSink {
 public:
     explicit Output(int fd) : fd_(fd) {}
 
     // Writes all of bytes, or fails; after a failure nothing more is written.
-    bool write(const QByteArray& bytes);
+    bool write(const QByteArray& bytes) override;
     // Closes the descriptor, which is where some file systems report a failed write.
     bool close();
 

@@ -26,6 +26,7 @@ const QString kNoProgress = QStringLiteral("no-progress");
 const QString kDeep = QStringLiteral("deep");
 const QString kServe = QStringLiteral("serve");
 const QString kNoService = QStringLiteral("no-service");
+const QString kInternational = QStringLiteral("international");
 
 // Options that take a value in the next argument when none is attached.
 bool takesValue(const QString& name) {
@@ -153,7 +154,9 @@ const char* const kMoreHelp =
     "  start with \"~\" or are hidden (\".name\") and writable are left out. The order is\n"
     "  fixed, the same on every machine: the folder's own files first, then those of the\n"
     "  folders one level down, and so on; within a folder by name, byte by byte (as\n"
-    "  LC_ALL=C ls sorts), and the folders of a level in that order too.\n"
+    "  LC_ALL=C ls sorts), and the folders of a level in that order too. A folder that\n"
+    "  cannot be entered is named on standard error (\"PATH: Permission denied\") and makes\n"
+    "  the exit status 1; the others are read.\n"
     "  Without --ext, a folder gives the files of every kind LibreOffice opens as a\n"
     "  spreadsheet:\n"
     "  %1.\n"
@@ -168,13 +171,19 @@ const char* const kMoreHelp =
     "\n"
     "Shards:\n"
     "  With --shard and --format jsonl, the output starts with a record naming the shard\n"
-    "  (\"shard\": \"K/N\"), the number of files in the whole list (\"files\") and a digest\n"
-    "  of the list (\"list\"), and ends, only when the shard read all of its files, with a\n"
-    "  record of the same shard with \"complete\": true, its counts and its failed files.\n"
-    "  Neither has an \"address\" key: jq 'select(.address)' or grep '\"address\"' keeps\n"
-    "  the addresses only. --merge takes the shards' outputs only when every shard 1..N is\n"
-    "  there once, of the same list and complete (else exit status 5, each problem named),\n"
-    "  and reports the files the shards could not read as one run reports them.\n"
+    "  (\"shard\": \"K/N\"), the number of files in the whole list (\"files\"), a digest\n"
+    "  of the list (\"list\") and how it was made: the version and the options that change\n"
+    "  what is found (\"version\", \"deep\", \"international\", and \"kinds\", what a folder\n"
+    "  gives). It ends, only when the shard read all of its files, with a record of the same\n"
+    "  shard with \"complete\": true, its counts and its failed files. Neither has an\n"
+    "  \"address\" key: jq 'select(.address)' or grep '\"address\"' keeps the addresses\n"
+    "  only. --merge takes the shards' outputs only when every shard 1..N is there once, of\n"
+    "  the same list, made the same way and complete, and every input is a shard's output\n"
+    "  (else exit status 5, each problem named, then \"shards to run again: 2,5-7\"), and\n"
+    "  reports the files the shards could not read as one run reports them. It reads its\n"
+    "  inputs twice (standard input is kept in a temporary file meanwhile): first to check\n"
+    "  the set, then side by side in the order of the files; its memory is that of the\n"
+    "  distinct addresses printed.\n"
     "\n"
     "Service:\n"
     "  tessaloom-extract --serve keeps LibreOffice running for this user's runs, so that a\n"
@@ -190,17 +199,23 @@ const char* const kMoreHelp =
 const ExitStatusInfo kExitStatuses[] = {
     {"0", "every file was read"},
     {"1",
-     "some file (or --merge input) could not be read; each is reported on standard error "
-     "and the others are read"},
+     "some file or folder could not be read (by the run, or by a shard that --merge puts "
+     "together), or there was none to read; "
+     "each is reported on standard error and the others are read"},
     {"2",
      "wrong usage, a --files-from list cannot be read, or --serve cannot listen (another "
      "service listens there already)"},
-    {"3", "LibreOffice cannot be started"},
+    {"3",
+     "LibreOffice cannot be started, or the system refuses the run a process, a thread, "
+     "open files or memory (ulimit -u, -n, -v): one message says which, with this "
+     "session's limits"},
     {"4", "standard output cannot be written (disk full, closed when we started)"},
     {"5",
-     "--merge: a shard is missing, given twice, cut short (it lacks its last record) or cut "
-     "from another list; each is named on standard error, and nothing is printed unless "
-     "--partial is given"},
+     "--merge: the inputs are not one whole set of shards: a shard is missing, given twice, "
+     "cut short (it lacks its last record), cut from another list or made otherwise "
+     "(another version, --deep, --international or --ext), or an input is not a shard's "
+     "output (cannot be read, empty, a line that is no record); each is named on standard "
+     "error with the shards to run again, and nothing is printed unless --partial is given"},
     {"141",
      "standard output's reader went away (| head): the run ends at once, without a "
      "message, with the status a shell shows for a filter that SIGPIPE ended"},
@@ -261,6 +276,19 @@ bool parseFormat(const QString& text, Format& format) {
     return false;
 }
 
+// The parser's own sentences ("Missing value after '-f'.") in the form of the others: small
+// letter first, no full stop.
+QString asUsageError(QString text) {
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    if (!text.isEmpty()) {
+        text[0] = text[0].toLower();
+    }
+    return text;
+}
+
 CliOptions invalid(const QString& error) {
     CliOptions o;
     o.error = error;
@@ -287,7 +315,7 @@ CliOptions parseArguments(const QStringList& args) {
     QCommandLineParser p;
     defineOptions(p);
     if (!p.parse(QStringList{QStringLiteral("tessaloom-extract")} + args)) {
-        return invalid(p.errorText());
+        return invalid(asUsageError(p.errorText()));
     }
     CliOptions o;
     if (p.isSet(kHelp)) {
@@ -325,7 +353,11 @@ CliOptions parseArguments(const QStringList& args) {
     o.extensions = spreadsheetExtensions();
     if (p.isSet(kExt)) {
         o.extensions = p.values(kExt);
-        for (const QString& ext : std::as_const(o.extensions)) {
+        for (QString& ext : o.extensions) {
+            // "--ext .ods" means what "--ext ods" means.
+            if (ext.startsWith(QLatin1Char('.'))) {
+                ext.remove(0, 1);
+            }
             if (ext.isEmpty()) {
                 return invalid(QStringLiteral("empty extension"));
             }
@@ -349,6 +381,7 @@ CliOptions parseArguments(const QStringList& args) {
         o.progress = ProgressMode::Never;
     }
     o.deep = p.isSet(kDeep);
+    o.international = p.isSet(kInternational);
     if (p.isSet(kShard)) {
         const QStringList shards = p.values(kShard);
         if (shards.size() > 1 || !parseShard(shards.front(), o.shard)) {
@@ -367,8 +400,9 @@ CliOptions parseArguments(const QStringList& args) {
     }
 
     if (p.isSet(kMerge)) {
-        const QString other = firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats,
-                                           kProgress, kNoProgress, kDeep, kNoService});
+        const QString other =
+            firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats, kProgress,
+                         kNoProgress, kDeep, kInternational, kNoService});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --merge"));
         }
@@ -428,8 +462,9 @@ QList<QCommandLineOption> optionList() {
          QStringLiteral("FORMAT")},
         {kComma, QStringLiteral("Same as --format comma.")},
         {kExt,
-         QStringLiteral("Extension of the files taken from a folder (repeat for more; * for "
-                        "every file). Without it, every spreadsheet kind (see Folders)."),
+         QStringLiteral("Extension of the files taken from a folder, with or without its dot "
+                        "(repeat for more; * for every file). Without it, every spreadsheet "
+                        "kind (see Folders)."),
          QStringLiteral("EXT")},
         {kFilesFrom,
          QStringLiteral("Read paths from LIST, one per line (- for standard input); "
@@ -441,8 +476,14 @@ QList<QCommandLineOption> optionList() {
         {kDeep, QStringLiteral("Also search links (mailto: targets and other link targets), notes, "
                                "shapes, text boxes, form controls, and the sheets' headers and "
                                "footers.")},
+        {kInternational,
+         QStringLiteral("Also find addresses with letters beyond ASCII: UTF-8 local parts and "
+                        "internationalised domain names (checked with libidn2), printed as "
+                        "found and compared by Unicode case folding.")},
         {kStats,
-         QStringLiteral("Print a summary of each file and a total line on standard error.")},
+         QStringLiteral("Print a summary of each file and a total line on standard error (and "
+                        "how many international addresses were passed over without "
+                        "--international).")},
         {kProgress,
          QStringLiteral("Draw the progress line on standard error even where it is not by "
                         "default (see Progress).")},
@@ -530,7 +571,11 @@ QString usageHint() {
 }
 
 QString versionText() {
-    return QStringLiteral("tessaloom-extract %1\n").arg(QStringLiteral(TESSALOOM_VERSION));
+    return QStringLiteral("tessaloom-extract %1\n").arg(toolVersion());
+}
+
+QString toolVersion() {
+    return QStringLiteral(TESSALOOM_VERSION);
 }
 
 }  // namespace tsl::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/RecordWriter.h"
+
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
@@ -16,8 +18,11 @@ enum ExitCode : int {
     kSomeFileFailed = 1,
     kUsage = 2,
     kSuiteMissing = 3,
+    // The system refused the run a thread, a process or a descriptor (ulimit -u, -n, -v):
+    // told as LibreOffice that cannot be started, which is what it comes to.
+    kOutOfResources = 3,
     kWriteFailed = 4,
-    // --merge: a shard is missing, given twice, cut short or of another list.
+    // --merge: the inputs are not one whole set of shards made one way.
     kMergeIncomplete = 5,
     // Standard output's reader went away (| head): what a shell shows for a filter that
     // SIGPIPE ended, so that pipelines and `set -o pipefail` treat us like any other filter.
@@ -34,7 +39,7 @@ std::span<const ExitStatusInfo> exitStatusTable();
 // When the progress line is drawn.
 enum class ProgressMode { Auto, Always, Never };
 
-enum class Format { Lines, Comma, Csv, Jsonl };
+using Format = RecordFormat;
 
 // Shard index of count: the files at positions p with (p - 1) mod count = index - 1.
 struct Shard {
@@ -54,6 +59,8 @@ struct CliOptions {
     bool stats = false;
     ProgressMode progress = ProgressMode::Auto;
     bool deep = false;  // links, notes, shapes, headers and footers too
+    // Also addresses with letters beyond ASCII, compared by Unicode case folding.
+    bool international = false;
     Shard shard;
     bool shardGiven = false;  // --shard, even 1/1: a jsonl output carries the shard records
     bool partial = false;     // --merge prints what it can of an incomplete set
@@ -82,5 +89,7 @@ QString helpText();
 // The one line printed after a usage error.
 QString usageHint();
 QString versionText();
+// The version alone ("0.1"), as shard records name it.
+QString toolVersion();
 
 }  // namespace tsl::cli

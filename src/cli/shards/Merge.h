@@ -1,9 +1,10 @@
 #pragma once
 
-#include "cli/io/RecordWriter.h"
+#include "cli/io/Output.h"
+#include "cli/options/CliOptions.h"
 #include "cli/shards/ShardRecords.h"
+#include "results/RecordWriter.h"
 
-#include <QList>
 #include <QStringList>
 
 #include <atomic>
@@ -11,10 +12,6 @@
 // Putting the jsonl outputs of shards back together into what one run over the whole
 // list prints.
 namespace tsl::cli {
-
-// The records of all inputs in the order of one run: by file position, each file's records
-// in the order met, and of the addresses that share a key only the first.
-QList<FoundRecord> mergeRecords(QList<FoundRecord> records);
 
 struct MergeSetup {
     QStringList inputs;  // jsonl files, "-" for standard input
@@ -25,12 +22,16 @@ struct MergeSetup {
     bool partial = false;  // print what the shards at hand give even when some are lacking
 };
 
-// Reads every input (reporting each that cannot be read and each line that is not a
-// record on stderr) and checks that the shards make one whole list, naming on stderr each
-// that is missing, repeated, cut short or of another list. Then, when they do (or partial),
-// reports the files the shards could not read as one run reports them and writes the merged
-// records. Returns kWriteFailed, else kMergeIncomplete, else kSomeFileFailed when some file,
-// input or line was not usable, else kOk.
+// Reads every input once to check that the shards make one whole list made one way, naming
+// on stderr each problem (an input that cannot be read or is not a shard's output, a shard
+// missing, repeated, cut short, of another list or made otherwise) and the shards to run
+// again. Only then (or with partial) it reads the shards a second time, side by side in the
+// order of the files, reports the files they could not read as one run reports them and
+// writes each address first met. Standard input, and any input that is not a regular file, is
+// kept in a temporary file for the second reading. Memory: the addresses kept, not the
+// records read.
+// Returns kWriteFailed, else kMergeIncomplete, else kSomeFileFailed when a shard could not
+// read some file, else kOk.
 int runMerge(const MergeSetup& setup);
 
 }  // namespace tsl::cli

@@ -1,9 +1,9 @@
 #include "cli/shards/ShardRecords.h"
 
-#include "extraction/PlaceName.h"
+#include "cli/shards/RecordLine.h"
+#include "common/FileNames.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +27,10 @@ const QString kAddresses = QStringLiteral("addresses");
 const QString kFailed = QStringLiteral("failed");
 const QString kFile = QStringLiteral("file");
 const QString kMessage = QStringLiteral("message");
+const QString kVersion = QStringLiteral("version");
+const QString kDeep = QStringLiteral("deep");
+const QString kInternational = QStringLiteral("international");
+const QString kKinds = QStringLiteral("kinds");
 
 QByteArray compact(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
@@ -76,65 +80,15 @@ bool shardObject(const QByteArray& line, QJsonObject& o, Shard& shard) {
     return !o.contains(QStringLiteral("address")) && parseName(o.value(kShard), shard);
 }
 
-// A whole number from first up to the limit of a 32-bit count.
-bool wholeNumber(const QJsonValue& v, int64_t first, int32_t& out) {
-    if (!v.isDouble()) {
-        return false;
-    }
-    const double d = v.toDouble();
-    if (d != std::floor(d) || d < static_cast<double>(first) ||
-        d > std::numeric_limits<int32_t>::max()) {
-        return false;
-    }
-    out = static_cast<int32_t>(d);
-    return true;
-}
-
 }  // namespace
 
 bool parseJsonlRecord(const QByteArray& line, FoundRecord& record) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    RecordLine r;
+    if (!readRecordLine(line, r)) {
         return false;
     }
-    const QJsonObject o = doc.object();
-    const QJsonValue address = o.value(QStringLiteral("address"));
-    const QJsonValue path = o.value(QStringLiteral("path"));
-    const QJsonValue sheetName = o.value(QStringLiteral("sheet_name"));
-    if (!address.isString() || address.toString().isEmpty() || !path.isString() ||
-        !sheetName.isString()) {
-        return false;
-    }
-    int32_t file = 0;
-    int32_t sheet = 0;
-    int32_t row = 0;
-    int32_t column = 0;
-    if (!wholeNumber(o.value(QStringLiteral("file")), 1, file) ||
-        !wholeNumber(o.value(QStringLiteral("sheet")), 1, sheet)) {
-        return false;
-    }
-    // Outputs made before "where" existed hold cell texts only.
-    Place place = Place::Cell;
-    const QJsonValue where = o.value(QStringLiteral("where"));
-    if (!where.isUndefined() && !(where.isString() && placeFromName(where.toString(), place))) {
-        return false;
-    }
-    const QJsonValue rowValue = o.value(QStringLiteral("row"));
-    const QJsonValue columnValue = o.value(QStringLiteral("column"));
-    if (place != Place::Cell && rowValue.isNull() && columnValue.isNull()) {
-        row = column = 0;  // in no cell: a header, a footer, a shape on the page
-    } else if (!wholeNumber(rowValue, 1, row) || !wholeNumber(columnValue, 1, column)) {
-        return false;
-    }
-    record.address = address.toString();
-    record.where.file = file;
-    record.where.path = path.toString();
-    record.where.sheet = sheet - 1;
-    record.where.sheetName = sheetName.toString();
-    record.where.row = row - 1;
-    record.where.column = column - 1;
-    record.where.place = place;
+    record.address = r.address.decode();
+    record.where = r.where();
     return true;
 }
 
@@ -146,6 +100,20 @@ int failedFiles(const ShardEnd& end) {
     return static_cast<int>(files.size());
 }
 
+int64_t shardFileCount(int64_t count, const Shard& shard) {
+    return count >= shard.index ? (count - shard.index) / shard.count + 1 : 0;
+}
+
+QStringList ShardMake::readKinds(const QStringList& extensions) {
+    QStringList kinds;
+    for (const QString& e : extensions) {
+        kinds.append(e.toCaseFolded());
+    }
+    kinds.sort();
+    kinds.removeDuplicates();
+    return kinds;
+}
+
 QList<int> shardPositions(int count, const Shard& shard) {
     QList<int> positions;
     for (int p = shard.index; p <= count; p += shard.count) {
@@ -155,24 +123,32 @@ QList<int> shardPositions(int count, const Shard& shard) {
 }
 
 QString shardName(const Shard& shard) {
-    return QStringLiteral("%1/%2").arg(shard.index).arg(shard.count);
+    return QString::number(shard.index) + QLatin1Char('/') + QString::number(shard.count);
 }
 
 QString listDigest(const QStringList& files) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const QString& f : files) {
-        hash.addData(QFile::encodeName(f));
+        // The name's own bytes: two lists that differ in any byte differ here.
+        hash.addData(encodeFileName(f));
         hash.addData(QByteArrayView("\0", 1));
     }
     return QStringLiteral("sha256:") + QString::fromLatin1(hash.result().toHex());
 }
 
 QByteArray shardStartRecord(const ShardStart& start) {
-    return compact(QJsonObject{
+    QJsonObject o{
         {kShard, shardName(start.shard)},
         {kFiles, start.files},
         {kList, start.list},
-    });
+    };
+    if (start.make.known) {
+        o.insert(kVersion, start.make.version);
+        o.insert(kDeep, start.make.deep);
+        o.insert(kInternational, start.make.international);
+        o.insert(kKinds, QJsonArray::fromStringList(start.make.kinds));
+    }
+    return compact(o);
 }
 
 QByteArray shardEndRecord(const ShardEnd& end) {
@@ -197,7 +173,33 @@ bool parseShardStart(const QByteArray& line, ShardStart& start) {
         return false;
     }
     start.list = o.value(kList).toString();
-    return !start.list.isEmpty();
+    if (start.list.isEmpty()) {
+        return false;
+    }
+    // A record without a version comes from a tool that did not say how a shard was made.
+    start.make = ShardMake{};
+    if (!o.contains(kVersion)) {
+        start.make.known = false;
+        start.make.version.clear();
+        start.make.kinds.clear();
+        return true;
+    }
+    const QJsonValue kinds = o.value(kKinds);
+    if (!o.value(kVersion).isString() || !o.value(kDeep).isBool() ||
+        !o.value(kInternational).isBool() || !kinds.isArray()) {
+        return false;
+    }
+    start.make.version = o.value(kVersion).toString();
+    start.make.deep = o.value(kDeep).toBool();
+    start.make.international = o.value(kInternational).toBool();
+    start.make.kinds.clear();
+    for (const QJsonValue& k : kinds.toArray()) {
+        if (!k.isString()) {
+            return false;
+        }
+        start.make.kinds.append(k.toString());
+    }
+    return true;
 }
 
 bool parseShardEnd(const QByteArray& line, ShardEnd& end) {

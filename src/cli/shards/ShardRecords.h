@@ -2,6 +2,7 @@
 
 #include "cli/options/CliOptions.h"
 #include "extraction/ExtractionRun.h"
+#include "filelist/SpreadsheetKinds.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,15 +11,35 @@
 
 #include <cstdint>
 
-// The two records a shard's jsonl holds besides its addresses: the first names the shard and
-// the list it was cut from, the last is written only when the shard ran to its end. Neither
-// has an "address" key, so `jq 'select(.address)'` or `grep '"address"'` leaves them out.
+// The two records a shard's jsonl holds besides its addresses: the first names the shard, the
+// list it was cut from and how it was made, the last is written only when the shard ran to its
+// end. Neither has an "address" key, so `jq 'select(.address)'` or `grep '"address"'` leaves
+// them out.
 namespace tsl::cli {
 
+// How a shard was made: the tool's version and every option that changes what is found or
+// how addresses are compared. Shards made differently are never merged.
+struct ShardMake {
+    bool known = true;  // false for a record of an older tool that names none of this
+    QString version = toolVersion();
+    bool deep = false;
+    bool international = false;
+    QStringList kinds = readKinds(spreadsheetExtensions());  // the kinds a folder gives
+
+    // The kinds as a set: case-folded, sorted, each once (--ext matches letter case aside).
+    static QStringList readKinds(const QStringList& extensions);
+    bool operator==(const ShardMake&) const = default;
+};
+
 struct ShardStart {
+    ShardStart() = default;
+    ShardStart(Shard s, int f, QString l, ShardMake m = {})
+        : shard(s), files(f), list(std::move(l)), make(std::move(m)) {}
+
     Shard shard;
     int files = 0;  // in the whole list
     QString list;   // digest of the whole list
+    ShardMake make;
 };
 
 struct FailedFile {
@@ -51,6 +72,8 @@ QString shardName(const Shard& shard);
 
 // Positions (from 1) in a whole list of `count` files that shard reads.
 QList<int> shardPositions(int count, const Shard& shard);
+// How many there are, without listing them.
+int64_t shardFileCount(int64_t count, const Shard& shard);
 
 struct FoundRecord {
     QString address;

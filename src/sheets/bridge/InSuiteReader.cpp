@@ -32,15 +32,18 @@ T item(const Sequence<Any>& items, sal_Int32 index) {
     return value;
 }
 
-// Hands over one answer's records, in order.
-void handOver(const Sequence<Any>& records, ReadSink& sink) {
+// Hands over one answer's records, in order; sheets named after the copy the suite read take
+// the user's file's name.
+void handOver(const Sequence<Any>& records, ReadSink& sink, const StagedFile* staged) {
     std::vector<CellText> cells;
     for (const Any& recordAny : records) {
         Sequence<Any> record;
         recordAny >>= record;
         const auto kind = item<sal_Int32>(record, 0);
         if (kind == reader::kSheetRecord) {
-            sink.sheetStarted(item<sal_Int32>(record, 1), toQString(item<OUString>(record, 2)));
+            const auto index = item<sal_Int32>(record, 1);
+            const QString name = toQString(item<OUString>(record, 2));
+            sink.sheetStarted(index, staged ? staged->sheetName(index, name) : name);
         } else if (kind == reader::kCellsRecord) {
             const auto rows = item<Sequence<sal_Int32>>(record, 1);
             const auto columns = item<Sequence<sal_Int32>>(record, 2);
@@ -127,7 +130,7 @@ bool InSuiteReader::read(const QString& path, ReadSink& sink) {
     for (;;) {
         const auto state = item<sal_Int32>(answer, 0);
         try {
-            handOver(item<Sequence<Any>>(answer, 1), sink);
+            handOver(item<Sequence<Any>>(answer, 1), sink, input.staged.get());
         } catch (...) {
             if (state == reader::kMore) {
                 closeQuietly();

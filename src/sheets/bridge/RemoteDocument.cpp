@@ -3,6 +3,7 @@
 #include "common/FileNames.h"
 #include "sheets/FileKind.h"
 #include "sheets/HeldFile.h"
+#include "sheets/UserFileWork.h"
 #include "sheets/bridge/WirePlace.h"
 #include "sheets/process/StagedFile.h"
 #include "sheets/workbook/DeepContent.h"
@@ -13,6 +14,9 @@
 #include "sheets/workbook/SheetBlocks.h"
 
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <rtl/ref.hxx>
 
@@ -33,6 +37,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
+#include <chrono>
 #include <limits>
 
 namespace tsl::uno {
@@ -58,11 +63,14 @@ std::vector<CellText> toCellTexts(const std::vector<DeepText>& texts) {
 class UnoSheet final : public Sheet {
 public:
     UnoSheet(std::shared_ptr<Session> session, Reference<css::sheet::XSpreadsheet> sheet,
-             std::shared_ptr<FormatEffects> effects, Reference<css::uno::XInterface> document)
+             std::shared_ptr<FormatEffects> effects, Reference<css::uno::XInterface> document,
+             int32_t index, std::shared_ptr<const StagedFile> staged)
         : session_(std::move(session)),
           sheet_(std::move(sheet)),
           effects_(std::move(effects)),
-          document_(std::move(document)) {}
+          document_(std::move(document)),
+          index_(index),
+          staged_(std::move(staged)) {}
 
     // Call by call across the connection: what our reader inside the suite does in one.
     std::vector<CellText> cellExtras() override {
@@ -85,9 +93,10 @@ public:
     }
 
     QString name() override {
-        return session_->call([&] {
+        const QString name = session_->call([&] {
             return toQString(Reference<css::container::XNamed>(sheet_, UNO_QUERY_THROW)->getName());
         });
+        return staged_ ? staged_->sheetName(index_, name) : name;
     }
 
     void readBlock(int32_t firstRow, int32_t lastRow, int16_t lastColumn,
@@ -120,6 +129,8 @@ private:
     Reference<css::sheet::XSpreadsheet> sheet_;
     std::shared_ptr<FormatEffects> effects_;
     Reference<css::uno::XInterface> document_;
+    int32_t index_;
+    std::shared_ptr<const StagedFile> staged_;  // the copy loaded, for its sheet's name
 };
 
 // What a document was loaded from, and what the suite said while loading it.
@@ -158,7 +169,8 @@ public:
             effects_ = session_->call(
                 [&] { return std::make_shared<FormatEffects>(FormatEffects::ofDocument(doc_)); });
         }
-        return std::make_unique<UnoSheet>(session_, std::move(sheet), effects_, doc_);
+        return std::make_unique<UnoSheet>(session_, std::move(sheet), effects_, doc_, index,
+                                          from_.staged);
     }
 
     QString readProblem() override {
@@ -294,24 +306,46 @@ RemoteSheet remoteSheetOf(Sheet& sheet) {
 }
 
 SuiteInput suiteInputFor(const Session& session, const QString& path) {
-    // A held file is copied from its descriptor; its path names nothing to read.
-    const int held = heldDescriptor(path);
-    if (held < 0) {
-        refuseUnreadableFile(path);
-    } else if (session.stagingFolder().isEmpty()) {
-        throw SuiteError(QStringLiteral("The file could not be copied for reading."));
-    }
     SuiteInput input;
-    if (!session.stagingFolder().isEmpty()) {
-        // The copy is part of the file's work: within its time and memory bounds.
+    const int held = heldDescriptor(path);
+    if (session.stagingFolder().isEmpty()) {
+        if (held >= 0) {
+            throw SuiteError(QStringLiteral("The file could not be copied for reading."));
+        }
+        refuseUnreadableFile(path);
+    } else {
+        // The open and the copy are part of the file's work: within its time and memory
+        // bounds, on a thread that may be left behind should the file system never answer.
         const Session::Limits& limits = session.limits();
-        StagingBounds bounds;
-        bounds.maxBytes = limits.memoryLimitMB << 20;
-        bounds.deadline = std::chrono::steady_clock::now() + limits.callBound;
-        input.staged = held < 0
-                           ? std::make_shared<StagedFile>(path, session.stagingFolder(), bounds)
-                           : std::make_shared<StagedFile>(held, QFileInfo(path).fileName(),
-                                                          session.stagingFolder(), bounds);
+        const auto deadline = std::chrono::steady_clock::now() + limits.callBound;
+        const QString folder = session.stagingFolder();
+        const int64_t maxBytes = limits.memoryLimitMB << 20;
+        // The work may outlive this call (a file system that never answers) and the held
+        // descriptor with it: it copies from a duplicate of its own.
+        std::shared_ptr<const int> own;
+        if (held >= 0) {
+            const int fd = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0) {
+                throw SuiteError(QStringLiteral("The file could not be copied for reading."));
+            }
+            own = std::shared_ptr<const int>(new int(fd), [](const int* p) {
+                ::close(*p);
+                delete p;
+            });
+        }
+        input.staged = runUserFileWork<std::shared_ptr<StagedFile>>(
+            deadline,
+            QStringLiteral("The file could not be copied for reading: opening or copying it took "
+                           "longer than the time allowed for a file."),
+            [path, own, folder, maxBytes, deadline](const GivenUp& givenUp) {
+                StagingBounds bounds;
+                bounds.maxBytes = maxBytes;
+                bounds.deadline = deadline;
+                bounds.givenUp = givenUp;
+                // A held file is copied from its descriptor: its path names nothing to read.
+                return own ? std::make_shared<StagedFile>(*own, path, folder, bounds)
+                           : std::make_shared<StagedFile>(path, folder, bounds);
+            });
     }
     input.url = toOUString(fileUrlOf(input.staged ? input.staged->path() : path));
     return input;

@@ -24,7 +24,8 @@ RemoteSheet remoteSheetOf(Sheet& sheet);
 // What the suite is given to load for the user's file at path: a copy inside its profile
 // (which is all it may read) when the session stages files, and the URL to load. The copy
 // goes with the last holder. Throws SuiteError when there is no file to load at path or it
-// cannot be copied.
+// cannot be copied within the file's time bound, ReadStopped when the waits for files are
+// called off (see callOffUserFileWaits).
 struct SuiteInput {
     std::shared_ptr<StagedFile> staged;
     OUString url;

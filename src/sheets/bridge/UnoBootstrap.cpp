@@ -1,10 +1,14 @@
 #include "sheets/bridge/UnoBootstrap.h"
 
 #include "sheets/OfficeSuite.h"
+#include "sheets/bridge/FdConnection.h"
 #include "sheets/bridge/UnoText.h"
 
 #include <QFileInfo>
 
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
@@ -15,6 +19,8 @@
 namespace tsl::uno {
 
 using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
 using css::uno::XComponentContext;
 
 Reference<XComponentContext> localContext(const QString& programFolder) {
@@ -53,6 +59,30 @@ Reference<XComponentContext> localContext(const QString& programFolder) {
                              .arg(toQString(e.Message)));
     }
     return *context;
+}
+
+Reference<XComponentContext> remoteContextOver(const Reference<XComponentContext>& local, int fd,
+                                               const QString& description) {
+    const Reference<css::connection::XConnection> connection(
+        new FdConnection(fd, toOUString(description)));
+    // Unnamed: a bridge of its own, never one shared with another caller.
+    const Reference<css::bridge::XBridge> bridge =
+        css::bridge::BridgeFactory::create(local)->createBridge(OUString(), OUString("urp"),
+                                                                connection, nullptr);
+    try {
+        return Reference<XComponentContext>(
+            bridge->getInstance(OUString("StarOffice.ComponentContext")), UNO_QUERY_THROW);
+    } catch (...) {
+        // Its reader thread would otherwise wait on the socket until the suite is gone.
+        try {
+            const Reference<css::lang::XComponent> component(bridge, UNO_QUERY);
+            if (component.is()) {
+                component->dispose();
+            }
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 }  // namespace tsl::uno

@@ -1,6 +1,7 @@
 #include "sheets/bridge/UnoSuite.h"
 
 #include "common/ErrorReport.h"
+#include "common/Resources.h"
 #include "common/Settings.h"
 #include "common/SettingsTable.h"
 #include "sheets/SuitePool.h"
@@ -15,12 +16,8 @@
 #include "sheets/process/SuitePipe.h"
 #include "sheets/process/SuiteSpawner.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 
 #include <algorithm>
@@ -35,22 +32,14 @@ namespace tsl::uno {
 
 namespace css = ::com::sun::star;
 using css::uno::Reference;
-using css::uno::UNO_QUERY;
 
 namespace {
 
 constexpr int kExitRestartAfterProfileCreated = 81;
 constexpr std::chrono::milliseconds kFirstPause(2);
 constexpr std::chrono::milliseconds kLongestPause(25);
-// Suites started again because their pipe was not theirs, before giving up.
-constexpr int kMostForeignPipes = 3;
 // How often the suite's memory is looked at while it works for us.
 constexpr std::chrono::milliseconds kMemoryProbePeriod(100);
-
-QString programName() {
-    const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QStringLiteral("tessaloom") : name;
-}
 
 // What happened to a suite that is installed but did not come up, and which one it was.
 QString notAnswering(const QString& binary, const QString& what) {
@@ -91,6 +80,9 @@ void UnoSuite::shutdown() {
         session_.reset();
     }
     process_.kill();
+    if (profile_) {
+        profile_->clearTemp();
+    }
 }
 
 void UnoSuite::abort() noexcept {
@@ -144,6 +136,9 @@ void UnoSuite::readFile(const QString& path, ReadSink& sink) {
         try {
             startForNextFile();
         } catch (...) {
+            if (outOfResourcesInFlight()) {
+                throw;  // the run's, not this file's
+            }
             throw ReadFailure(118, describeCurrentException());
         }
         if (sink.stopRequested()) {
@@ -175,7 +170,16 @@ void UnoSuite::start() {
     if (binary.isEmpty()) {
         QString namedIn;
         const QString named = namedSuite(&namedIn);
-        if (!named.isEmpty() && QFileInfo::exists(named)) {
+        if (!named.isEmpty() && !QFileInfo::exists(named)) {
+            // Named by the user, so not "not installed": the setting is what is wrong.
+            const QString setting = namedIn == QLatin1String("TESSALOOM_SOFFICE")
+                                        ? QStringLiteral("The environment variable %1").arg(namedIn)
+                                        : QStringLiteral("The setting %1").arg(namedIn);
+            throw SuiteError(QStringLiteral("%1 names %2, which does not exist: name LibreOffice's "
+                                            "soffice or the folder that holds soffice.bin.")
+                                 .arg(setting, named));
+        }
+        if (!named.isEmpty()) {
             // Something is there, but not a suite we can start: say what, not "not installed".
             throw SuiteError(QStringLiteral("%1 (%2) is not LibreOffice: neither it nor the "
                                             "folder it is in holds soffice.bin.")
@@ -194,8 +198,11 @@ void UnoSuite::start() {
         profile_ = std::make_unique<SuiteProfile>();
     }
     StagedFile::clear(stagingFolderOf(*profile_));
+    profile_->clearTemp();  // a run killed before it could
     try {
         startOnce(binary, programFolder);
+    } catch (const SuitePipeTakenError&) {
+        throw;  // another user's doing: a fresh profile would change nothing
     } catch (const SuiteError&) {
         if (aborted_) {
             throw;  // killed on purpose: the profile is fine
@@ -217,11 +224,8 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                               settings::kLoadTimeoutDefault),
         suiteMemoryLimitMB(suiteCountSetting()), stagingFolderOf(*profile_)};
 
-    // A fresh profile makes the first start end with 81 at once: start it once more. A pipe
-    // answered by anyone but our suite is never used: the suite starts again under a new name.
-    int foreignPipes = 0;
-    QString foreignReason;
-    for (int attempt = 0; attempt < 3 + foreignPipes; ++attempt) {
+    // A fresh profile makes the first start end with 81 at once: start it once more.
+    for (int attempt = 0; attempt < 3; ++attempt) {
         const QString pipe = newSuitePipeName();
         profile_->markVersionSeen(programFolder);
         const QStringList more = reading_ == Reading::InSuite
@@ -246,35 +250,27 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
         });
         // Our own side of UNO comes up while the suite starts.
         const Reference<css::uno::XComponentContext> local = localContext(programFolder);
-        const OUString url = toOUString(
-            QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
         const auto deadline = std::chrono::steady_clock::now() + bound;
-        const QString socket = SuiteProcess::pipeSocketPath(pipe);
+        const QString socket = process_.pipeSocket();
         bool exitedForRestart = false;
-        bool foreign = false;
         auto pause = kFirstPause;
         for (;;) {
-            // Connected to only once the socket is there, ours, and answered by our suite.
-            const PipeCheck check = checkSuitePipe(socket, process_.pid());
+            // Used only once the socket is there, ours, and answered by our suite: the bridge
+            // is made over the very connection that was checked.
+            PipeCheck check = checkSuitePipe(socket, process_.pid());
             if (check.state == PipeState::Foreign) {
-                foreign = true;
-                foreignReason = check.reason;
-                qWarning().noquote()
-                    << QStringLiteral(
-                           "%1: the office suite's pipe was not used and the suite is "
-                           "started again: %2")
-                           .arg(programName(), check.reason);
+                // Never used. Only where the system gives the suite no folder of its own can
+                // another user get there first, and one who watches for the name always
+                // does: a start under a new name would fare no better.
                 process_.kill();
-                break;
+                throw SuitePipeTakenError(notAnswering(binary, check.reason));
             }
             if (check.state == PipeState::Ours) {
                 try {
-                    Reference<css::bridge::XUnoUrlResolver> resolver =
-                        css::bridge::UnoUrlResolver::create(local);
                     const pid_t group = process_.pid();
                     watchdog_->arm(bound, [group] { SuiteProcess::killGroup(group); });
-                    Reference<css::uno::XComponentContext> remote(resolver->resolve(url),
-                                                                  UNO_QUERY);
+                    const Reference<css::uno::XComponentContext> remote =
+                        remoteContextOver(local, check.connection.release(), socket);
                     const bool expired = watchdog_->disarm() != Watchdog::Trip::None;
                     if (remote.is() && !expired) {
                         session_ = std::make_shared<Session>(remote, remote->getServiceManager(),
@@ -282,8 +278,6 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
                         process_.adoptSocketFiles(socketFilesBoundBy(process_.pid()));
                         return;
                     }
-                } catch (const css::connection::NoConnectException&) {
-                    watchdog_->disarm();
                 } catch (const css::uno::Exception& e) {
                     watchdog_->disarm();
                     if (!process_.alive()) {
@@ -319,13 +313,6 @@ void UnoSuite::startOnce(const QString& binary, const QString& programFolder) {
             // Bounded polling: quick while the suite usually comes up, then backing off.
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, kLongestPause);
-        }
-        if (foreign && foreignPipes < kMostForeignPipes) {
-            ++foreignPipes;
-            continue;
-        }
-        if (foreign) {
-            throw SuiteError(notAnswering(binary, foreignReason));
         }
         if (!exitedForRestart) {
             break;

@@ -1,6 +1,6 @@
 #include "sheets/process/SuiteEnvironment.h"
 
-#include <QFile>
+#include "common/FileNames.h"
 
 #include <cstring>
 
@@ -17,8 +17,8 @@ std::vector<std::string> suiteEnvironment(const QString& programFolder, const QS
         }
         env.emplace_back(e);
     }
-    env.push_back("PATH=" + QFile::encodeName(programFolder).toStdString());
-    env.push_back("TMPDIR=" + QFile::encodeName(tempFolder).toStdString());
+    env.push_back("PATH=" + encodeFileName(programFolder).toStdString());
+    env.push_back("TMPDIR=" + encodeFileName(tempFolder).toStdString());
     return env;
 }
 

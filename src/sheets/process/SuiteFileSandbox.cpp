@@ -1,7 +1,8 @@
 #include "sheets/process/SuiteFileSandbox.h"
 
+#include "common/FileNames.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -28,7 +29,7 @@ constexpr unsigned long long kRead =
 constexpr unsigned long long kFileRights =
     LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_READ_FILE |
     LANDLOCK_ACCESS_FS_TRUNCATE;
-// The pipe: its socket is made and removed in the temporary folder, nothing there is read.
+// The pipes: their sockets are made and removed there, nothing there is read.
 constexpr unsigned long long kSocket =
     LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_REMOVE_FILE;
 
@@ -55,7 +56,8 @@ unsigned long long handledFor(int abi) {
 }  // namespace
 
 SuiteFileSandbox::SuiteFileSandbox(const QString& programFolder, const QString& profileFolder,
-                                   const QStringList& readableFolders) {
+                                   const QStringList& readableFolders,
+                                   const QStringList& socketFolders) {
     handled_ = handledFor(landlockAbi());
     if (handled_ == 0) {
         return;
@@ -85,8 +87,8 @@ SuiteFileSandbox::SuiteFileSandbox(const QString& programFolder, const QString& 
         allow(folder, kRead);
     }
     allow(profileFolder, handled_);
-    for (const char* folder : {"/tmp", "/var/tmp"}) {
-        allow(QString::fromLatin1(folder), kSocket);
+    for (const QString& folder : socketFolders) {
+        allow(folder, kSocket);
     }
 }
 
@@ -100,7 +102,9 @@ void SuiteFileSandbox::allow(const QString& path, unsigned long long access) {
     if (path.isEmpty()) {
         return;
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    // The name's own bytes: one that is not UTF-8 would otherwise name another file, and the
+    // rule would silently not be made.
+    const int fd = ::open(encodeFileName(path).constData(), O_PATH | O_CLOEXEC);
     if (fd < 0) {
         return;  // not on this system
     }

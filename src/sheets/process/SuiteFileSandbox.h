@@ -6,7 +6,7 @@
 namespace tsl {
 
 // Confines a suite's file access to what it needs to run: the system's folders read-only,
-// its own profile read-write, and a socket in the temporary folder for its pipe. A file a
+// its own profile read-write, and sockets (its pipes) in the folders named for them. A file a
 // workbook links to (an image, an object, anything under a user's home) cannot be opened,
 // so the workbooks themselves are handed to the suite as copies inside its profile.
 // Uses Landlock; where the kernel has none, the suite runs unconfined (available() false).
@@ -14,7 +14,8 @@ namespace tsl {
 class SuiteFileSandbox {
 public:
     SuiteFileSandbox(const QString& programFolder, const QString& profileFolder,
-                     const QStringList& readableFolders = {});
+                     const QStringList& readableFolders = {},
+                     const QStringList& socketFolders = {});
     ~SuiteFileSandbox();
     SuiteFileSandbox(const SuiteFileSandbox&) = delete;
     SuiteFileSandbox& operator=(const SuiteFileSandbox&) = delete;

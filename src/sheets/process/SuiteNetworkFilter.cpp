@@ -8,9 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include <fcntl.h>
 #include <linux/seccomp.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -29,26 +27,6 @@ using Context = std::unique_ptr<void, ContextFree>;
     throw SuiteError(
         QStringLiteral("The office suite's network filter could not be made (%1: %2).")
             .arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(error))));
-}
-
-// "<id> <id> 1": maps our id to itself. No formatting library: this runs between fork and exec.
-size_t mapLine(char (&out)[64], unsigned id) noexcept {
-    char digits[16];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + id % 10);
-        id /= 10;
-    } while (id != 0);
-    size_t at = 0;
-    for (int twice = 0; twice < 2; ++twice) {
-        for (size_t i = count; i-- > 0;) {
-            out[at++] = digits[i];
-        }
-        out[at++] = ' ';
-    }
-    out[at++] = '1';
-    out[at++] = '\n';
-    return at;
 }
 
 }  // namespace
@@ -87,25 +65,6 @@ SuiteNetworkFilter::SuiteNetworkFilter() {
 }
 
 bool SuiteNetworkFilter::applyInChild() const noexcept {
-    // A namespace of its own where one can be had: as root directly, otherwise inside a user
-    // namespace that maps our own ids (so the suite still names its pipe after our user id).
-    if (::unshare(CLONE_NEWNET) != 0) {
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0) {
-            char line[64];
-            auto writeFile = [](const char* path, const char* text, size_t length) {
-                const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-                if (fd >= 0) {
-                    [[maybe_unused]] const ssize_t n = ::write(fd, text, length);
-                    ::close(fd);
-                }
-            };
-            writeFile("/proc/self/setgroups", "deny", 4);
-            writeFile("/proc/self/uid_map", line, mapLine(line, uid));
-            writeFile("/proc/self/gid_map", line, mapLine(line, gid));
-        }
-    }
     sock_fprog program{static_cast<unsigned short>(program_.size()),
                        const_cast<sock_filter*>(program_.data())};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&

@@ -14,9 +14,8 @@ public:
     // Compiles the seccomp program. Throws SuiteError when it cannot.
     SuiteNetworkFilter();
 
-    // In the child: async-signal-safe. Puts the child in a network namespace of its own where
-    // the kernel allows one (nothing to reach there but its own loopback, which is down), then
-    // installs the filter. Returns false when the filter could not be installed.
+    // In the child: async-signal-safe. Installs the filter (the network namespace it also runs
+    // in is SuiteNamespaces'). Returns false when the filter could not be installed.
     bool applyInChild() const noexcept;
 
 private:

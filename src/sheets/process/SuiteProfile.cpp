@@ -2,21 +2,18 @@
 
 #include "common/FileNames.h"
 #include "sheets/SuiteError.h"
+#include "sheets/process/OwnFolder.h"
 #include "sheets/process/SuiteSignals.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-
-#include <sys/stat.h>
 
 namespace tsl {
 
@@ -29,45 +26,27 @@ QString reasonFor(int error) {
                                              : QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Makes folder and its parents; when that fails, names the folder that could not be written.
-void makeFolder(const QString& folder) {
-    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
-    QString built;
-    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        const QString parent = built.isEmpty() ? QStringLiteral("/") : built;
-        built += QLatin1Char('/') + part;
-        if (::mkdir(encodeFileName(built).constData(), 0700) == 0) {
-            continue;
-        }
-        const int error = errno;
-        if (QFileInfo(built).isDir()) {
-            continue;
-        }
-        if (error == EEXIST) {
-            throw SuiteFolderError(built, QStringLiteral("a file is in the way"));
-        }
-        throw SuiteFolderError(error == EACCES || error == EPERM || error == EROFS ? parent : built,
-                               reasonFor(error));
-    }
-}
-
 }  // namespace
 
 QString SuiteProfile::baseFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/Brovantis/Tessaloom");
+    return suiteCacheFolder();
 }
 
 SuiteProfile::SuiteProfile() {
     const QString base = baseFolder();
-    makeFolder(base);
     for (int slot = 0; slot < kProfileSlots; ++slot) {
-        const QString folder = QStringLiteral("%1/suite-profile-%2").arg(base).arg(slot);
+        const QString folder =
+            QStringLiteral("%1/suite-profile-%2").arg(base, QString::number(slot));
         auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
         // A lock left by a program that died is taken over (QLockFile checks the owner).
         lock->setStaleLockTime(0);
         if (lock->tryLock(0)) {
-            makeFolder(folder);
+            try {
+                makeOwnFolder(folder + QStringLiteral("/tmp"));
+            } catch (...) {
+                lock->unlock();
+                throw;
+            }
             folder_ = folder;
             lockPath_ = folder + QStringLiteral(".lock");
             // Ended by a signal, we still take the lock with us.
@@ -85,7 +64,8 @@ SuiteProfile::SuiteProfile() {
 void SuiteProfile::removeStaleLocks() {
     const QString base = baseFolder();
     for (int slot = 0; slot < kProfileSlots; ++slot) {
-        const QString path = QStringLiteral("%1/suite-profile-%2.lock").arg(base).arg(slot);
+        const QString path =
+            QStringLiteral("%1/suite-profile-%2.lock").arg(base, QString::number(slot));
         if (!QFileInfo::exists(path)) {
             continue;
         }
@@ -162,8 +142,22 @@ QByteArray SuiteProfile::installedVersion(const QString& programFolder) {
 }
 
 void SuiteProfile::wipe() {
-    QDir(folder_).removeRecursively();
-    QDir().mkpath(folder_);
+    if (!emptyOwnFolder(folder_)) {
+        throw SuiteFolderError(folder_, QStringLiteral("what it holds could not be removed"));
+    }
+    makeOwnFolder(tempFolder());
+}
+
+void SuiteProfile::clearTemp() noexcept {
+    // What a suite killed rather than closed leaves there (lu*.tmp of every start).
+    try {
+        emptyOwnFolder(tempFolder());
+    } catch (...) {
+    }
+}
+
+QString SuiteProfile::tempFolder() const {
+    return folder_ + QStringLiteral("/tmp");
 }
 
 }  // namespace tsl

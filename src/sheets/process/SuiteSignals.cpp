@@ -1,5 +1,8 @@
 #include "sheets/process/SuiteSignals.h"
 
+#include "common/FileNames.h"
+#include "sheets/process/OwnFolder.h"
+
 #include <QFile>
 
 #include <atomic>
@@ -10,6 +13,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tsl {
@@ -24,7 +28,8 @@ enum SlotState : int { kFree, kWriting, kReady, kInUse };
 struct Slot {
     std::atomic<int> state{kFree};
     std::atomic<pid_t> pgid{0};
-    char path[PATH_MAX] = {};
+    // Paths, each ended by a NUL, the last followed by one more.
+    char paths[PATH_MAX] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<pid_t>::is_always_lock_free);
@@ -33,27 +38,47 @@ constexpr int kSlots = 16;
 Slot groupSlots[kSlots];
 Slot fileSlots[kSlots];
 
-bool fill(Slot (&table)[kSlots], pid_t pgid, const QString& path) noexcept {
+bool fill(Slot (&table)[kSlots], pid_t pgid, const QStringList& paths) noexcept {
     QByteArray bytes;
     try {
-        bytes = QFile::encodeName(path);
+        for (const QString& path : paths) {
+            if (!path.isEmpty()) {
+                bytes += encodeFileName(path);
+                bytes += '\0';
+            }
+        }
+        bytes += '\0';
     } catch (...) {
         return false;
     }
-    if (static_cast<size_t>(bytes.size()) >= sizeof(Slot::path)) {
+    if (static_cast<size_t>(bytes.size()) > sizeof(Slot::paths)) {
         return false;
     }
     for (Slot& slot : table) {
         int expected = kFree;
         if (slot.state.compare_exchange_strong(expected, kWriting)) {
-            std::memcpy(slot.path, bytes.constData(), static_cast<size_t>(bytes.size()));
-            slot.path[bytes.size()] = '\0';
+            std::memcpy(slot.paths, bytes.constData(), static_cast<size_t>(bytes.size()));
             slot.pgid.store(pgid);
             slot.state.store(kReady);
             return true;
         }
     }
     return false;
+}
+
+// Async-signal-safe: a folder is removed when empty, a file only when it is ours.
+void removeLeftovers(const char* paths) noexcept {
+    for (const char* p = paths; *p != '\0'; p += std::strlen(p) + 1) {
+        struct stat st {};
+        if (::lstat(p, &st) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            ::rmdir(p);
+        } else if (st.st_uid == ::geteuid()) {
+            ::unlink(p);
+        }
+    }
 }
 
 // Takes the matching slot back, waiting while a handler is using it. A slot is only looked
@@ -78,7 +103,7 @@ void release(Slot (&table)[kSlots], Match matches) noexcept {
                 break;
             }
             slot.pgid.store(0);
-            slot.path[0] = '\0';
+            slot.paths[0] = '\0';
             slot.state.store(kFree);
             return;
         }
@@ -102,6 +127,7 @@ void onTerminatingSignal(int sig) {
     // must find errno as it left it.
     const int savedErrno = errno;
     killAllSuiteProcessGroups();
+    removeRunFolderNow();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
     errno = savedErrno;
@@ -109,8 +135,8 @@ void onTerminatingSignal(int sig) {
 
 }  // namespace
 
-bool registerSuiteProcessGroup(pid_t pgid, const QString& pipeSocket) noexcept {
-    return pgid > 0 && fill(groupSlots, pgid, pipeSocket);
+bool registerSuiteProcessGroup(pid_t pgid, const QStringList& leftovers) noexcept {
+    return pgid > 0 && fill(groupSlots, pgid, leftovers);
 }
 
 void forgetSuiteProcessGroup(pid_t pgid) noexcept {
@@ -138,31 +164,29 @@ bool signalSuiteProcessGroup(pid_t pgid, int sig) noexcept {
 }
 
 bool registerLeftoverFile(const QString& path) noexcept {
-    return fill(fileSlots, 0, path);
+    return fill(fileSlots, 0, QStringList{path});
 }
 
 void forgetLeftoverFile(const QString& path) noexcept {
     QByteArray bytes;
     try {
-        bytes = QFile::encodeName(path);
+        bytes = encodeFileName(path);
     } catch (...) {
         return;
     }
-    release(fileSlots, [&](const Slot& s) { return bytes == s.path; });
+    release(fileSlots, [&](const Slot& s) { return bytes == s.paths; });
 }
 
 void killAllSuiteProcessGroups() noexcept {
     for (Slot& slot : groupSlots) {
         use(slot, [](Slot& s) {
             ::kill(-s.pgid.load(), SIGKILL);
-            // Killed, the suite cannot make its socket again.
-            if (s.path[0] != '\0') {
-                ::unlink(s.path);
-            }
+            // Killed, the suite cannot make its sockets again.
+            removeLeftovers(s.paths);
         });
     }
     for (Slot& slot : fileSlots) {
-        use(slot, [](Slot& s) { ::unlink(s.path); });
+        use(slot, [](Slot& s) { removeLeftovers(s.paths); });
     }
 }
 

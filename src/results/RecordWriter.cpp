@@ -1,4 +1,4 @@
-#include "cli/io/RecordWriter.h"
+#include "results/RecordWriter.h"
 
 #include "common/CellName.h"
 #include "common/FileNames.h"
@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace tsl::cli {
+namespace tsl {
 
 namespace {
 
@@ -37,19 +37,19 @@ bool inCell(const FoundAt& where) {
 
 class LinesWriter final : public RecordWriter {
 public:
-    explicit LinesWriter(Output& out) : out_(out) {}
+    explicit LinesWriter(RecordSink& out) : out_(out) {}
     void record(const QString& address, const FoundAt&) override {
         out_.write(address.toUtf8() + '\n');
     }
 
 private:
-    Output& out_;
+    RecordSink& out_;
 };
 
 // The one line grows with each address and is ended once, at the end.
 class CommaWriter final : public RecordWriter {
 public:
-    explicit CommaWriter(Output& out) : out_(out) {}
+    explicit CommaWriter(RecordSink& out) : out_(out) {}
     void record(const QString& address, const FoundAt&) override {
         out_.write(started_ ? ',' + address.toUtf8() : address.toUtf8());
         started_ = true;
@@ -61,31 +61,31 @@ public:
     }
 
 private:
-    Output& out_;
+    RecordSink& out_;
     bool started_ = false;
 };
 
 class CsvWriter final : public RecordWriter {
 public:
-    explicit CsvWriter(Output& out) : out_(out) {}
+    explicit CsvWriter(RecordSink& out) : out_(out) {}
     void begin() override { out_.write(csvHeader()); }
     void record(const QString& address, const FoundAt& where) override {
         out_.write(csvRecord(address, where));
     }
 
 private:
-    Output& out_;
+    RecordSink& out_;
 };
 
 class JsonlWriter final : public RecordWriter {
 public:
-    explicit JsonlWriter(Output& out) : out_(out) {}
+    explicit JsonlWriter(RecordSink& out) : out_(out) {}
     void record(const QString& address, const FoundAt& where) override {
         out_.write(jsonlRecord(address, where));
     }
 
 private:
-    Output& out_;
+    RecordSink& out_;
 };
 
 }  // namespace
@@ -123,18 +123,18 @@ QByteArray jsonlRecord(const QString& address, const FoundAt& where) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
-std::unique_ptr<RecordWriter> makeRecordWriter(Format format, Output& out) {
+std::unique_ptr<RecordWriter> makeRecordWriter(RecordFormat format, RecordSink& out) {
     switch (format) {
-        case Format::Comma:
+        case RecordFormat::Comma:
             return std::make_unique<CommaWriter>(out);
-        case Format::Csv:
+        case RecordFormat::Csv:
             return std::make_unique<CsvWriter>(out);
-        case Format::Jsonl:
+        case RecordFormat::Jsonl:
             return std::make_unique<JsonlWriter>(out);
-        case Format::Lines:
+        case RecordFormat::Lines:
             break;
     }
     return std::make_unique<LinesWriter>(out);
 }
 
-}  // namespace tsl::cli
+}  // namespace tsl
