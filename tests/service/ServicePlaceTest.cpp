@@ -47,7 +47,8 @@ TEST(ServicePlace, ALiveServiceIsNeverTakenOverAndAStaleSocketIs) {
     EXPECT_EQ(st.st_mode & 0777, 0700U);
     Listener second = listenForClients(socket);
     EXPECT_EQ(second.fd, -1);
-    EXPECT_TRUE(second.error.contains(QStringLiteral("already listens"))) << second.error.toStdString();
+    EXPECT_TRUE(second.error.contains(QStringLiteral("already listens")))
+        << second.error.toStdString();
     // Ended without removing its socket, as a killed service does.
     ::close(first.fd);
     Listener third = listenForClients(socket);
@@ -68,7 +69,8 @@ TEST(ServicePlace, AFolderOthersMayEnterIsNeverUsed) {
     ASSERT_EQ(::chmod(encodeFileName(folderOf(dir)).constData(), 0755), 0);
     const Reached reached = reachService(socket);
     EXPECT_EQ(reached.state, Reach::Foreign);
-    EXPECT_TRUE(reached.reason.contains(QStringLiteral("others may enter"))) << reached.reason.toStdString();
+    EXPECT_TRUE(reached.reason.contains(QStringLiteral("others may enter")))
+        << reached.reason.toStdString();
     EXPECT_FALSE(someoneCalled(listener.fd));
     Listener again = listenForClients(socket);  // nor does a service listen in it
     EXPECT_EQ(again.fd, -1);
@@ -101,7 +103,8 @@ TEST(ServicePlace, AnotherUsersSocketIsNeverUsed) {
         const QString socket = folderOf(dir) + QStringLiteral("/extract.sock");
         Listener listener = listenForClients(socket);  // ours: root's
         ASSERT_GE(listener.fd, 0);
-        ASSERT_EQ(::chown(encodeFileName(folderOf(dir)).constData(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chown(encodeFileName(folderOf(dir)).constData(), c.folderOwner, c.folderOwner),
+                  0);
         ASSERT_EQ(::chown(encodeFileName(socket).constData(), c.socketOwner, c.socketOwner), 0);
         ::chmod(encodeFileName(socket).constData(), 0666);
         const auto seen = test::asNobody([&] {
@@ -109,7 +112,8 @@ TEST(ServicePlace, AnotherUsersSocketIsNeverUsed) {
             return QStringList{QString::number(static_cast<int>(reached.state)), reached.reason};
         });
         ASSERT_TRUE(seen.has_value());
-        EXPECT_EQ(seen->value(0).toInt(), static_cast<int>(Reach::Foreign)) << seen->join(' ').toStdString();
+        EXPECT_EQ(seen->value(0).toInt(), static_cast<int>(Reach::Foreign))
+            << seen->join(' ').toStdString();
         EXPECT_FALSE(seen->value(1).isEmpty());
         EXPECT_EQ(someoneCalled(listener.fd), c.connects);
         if (c.connects) {
@@ -131,15 +135,20 @@ TEST(ServicePlace, AnotherUsersSocketIsNeverUsed) {
 TEST(ServicePlace, ASocketHandedOverIsTakenAndKeptFromTheSuites) {
     QTemporaryDir dir;
     const QString socket = dir.filePath(QStringLiteral("handed.sock"));
+    const int saved = ::fcntl(3, F_DUPFD_CLOEXEC, 10);  // whatever this program has at 3
+    if (saved >= 0) {
+        ::close(3);
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);  // as handed over: no close-on-exec
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, encodeFileName(socket).constData());
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
-    const int saved = ::fcntl(3, F_DUPFD_CLOEXEC, 10);  // whatever this program has at 3
-    ASSERT_EQ(::dup2(fd, 3), 3);
-    ::close(fd);
+    if (fd != 3) {  // 3 was free when the socket was made: it is 3 already
+        ASSERT_EQ(::dup2(fd, 3), 3);
+        ::close(fd);
+    }
     ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
     ::setenv("LISTEN_FDS", "1", 1);
     ::setenv("LISTEN_FDNAMES", "tessaloom-extract.socket", 1);
