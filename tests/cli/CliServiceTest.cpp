@@ -221,6 +221,44 @@ TEST(CliService, AServiceKilledMidRunLeavesTheRestToTheRunWithOneWarning) {
     EXPECT_TRUE(waitUntil([&] { return ourSuiteProcesses(home.pid()).empty(); }));
 }
 
+// Ctrl-C on a run reading through the service ends it as it ends a run alone; the service
+// drops that run's files and goes on serving the next run.
+TEST(CliService, AnInterruptedRunEndsAndTheServiceServesTheNext) {
+    ServiceHome home;
+    home.start();
+    QTemporaryDir folder;
+    QStringList files;
+    for (int i = 0; i < 24; ++i) {
+        const QString path =
+            folder.filePath(QStringLiteral("copy%1.ods").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(QFile::copy(fixture("book.ods"), path));
+        files << path;
+    }
+    QProcess run;
+    run.setProcessEnvironment(home.env());
+    run.start(toolPath(), files);
+    ASSERT_TRUE(run.waitForStarted(30000));
+    QByteArray out;
+    ASSERT_TRUE(waitUntil([&] {
+        run.waitForReadyRead(50);
+        out += run.readAllStandardOutput();
+        return !out.isEmpty() || run.state() == QProcess::NotRunning;
+    }));
+    ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+    ASSERT_TRUE(run.waitForFinished(kWaitBoundMs));
+    EXPECT_EQ(run.exitCode(), 130) << run.readAllStandardError().toStdString();
+    EXPECT_EQ(home.process().state(), QProcess::Running);
+
+    const Outcome alone =
+        runTool({QStringLiteral("--no-service"), fixture("small.ods")}, {}, home.env());
+    bool ownSuite = true;
+    const Outcome next = runWatching({fixture("small.ods")}, home.env(), ownSuite);
+    EXPECT_FALSE(ownSuite);
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_EQ(next.out, alone.out);
+    EXPECT_TRUE(next.err.isEmpty()) << next.err.toStdString();
+}
+
 // Once unused for its idle time the service ends by itself, with its suites and its socket.
 TEST(CliService, AnIdleServiceEndsAndLeavesNoSuiteRunning) {
     ServiceHome home;
