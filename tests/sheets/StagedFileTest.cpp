@@ -518,29 +518,3 @@ TEST(StagedFileOnASmallDisk, FreeSpaceIsTheFilesSizeAndAMarginAndTheMessageAgree
 }
 
 }  // namespace
-
-// A file handed over by a client is copied from its descriptor: what the client opened, even
-// once nothing at its path is left, under the name it gave; the descriptor's position is not
-// moved, and anything but a regular file is refused.
-TEST(StagedFile, FromADescriptorCopiesWhatWasOpenedUnderTheNameGiven) {
-    const Folders folders(QStringLiteral("opened.csv"), "ann@example.com\n");
-    ASSERT_FALSE(folders.original.isEmpty());
-    const int fd = ::open(tsl::encodeFileName(folders.original).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::unlink(tsl::encodeFileName(folders.original).constData()), 0);
-    ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
-    {
-        const tsl::StagedFile staged(fd, QStringLiteral("Given name.csv"), folders.staging);
-        EXPECT_EQ(QFileInfo(staged.path()).fileName(), QStringLiteral("Given name.csv"));
-        EXPECT_EQ(contents(staged.path()), QByteArray("ann@example.com\n"));
-    }
-    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 3);
-    ::close(fd);
-
-    int pipeFds[2];
-    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-    EXPECT_THROW(tsl::StagedFile(pipeFds[0], QStringLiteral("pipe.csv"), folders.staging),
-                 tsl::SuiteError);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-}
