@@ -39,12 +39,14 @@ bool fillAddress(const QString& path, sockaddr_un& address) {
 }
 
 // Our user's folder that no one else may enter or change: empty when it is, else what is wrong.
-// missing is set when there is nothing at the name.
+// missing is set when there is nothing at the name, or nothing of ours can be.
 QString checkFolder(const QString& folder, bool& missing) {
     missing = false;
     struct stat st {};
     if (::lstat(encodeFileName(folder).constData(), &st) != 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
+        // A folder above that we may not search holds no service of ours either (sudo -u
+        // with the caller's XDG_RUNTIME_DIR): as good as nothing there.
+        missing = errno == ENOENT || errno == ENOTDIR || errno == EACCES;
         return QStringLiteral("%1: %2").arg(printableFileName(folder), errorText(errno));
     }
     if (!S_ISDIR(st.st_mode)) {

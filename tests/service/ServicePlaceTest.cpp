@@ -130,6 +130,27 @@ TEST(ServicePlace, AnotherUsersSocketIsNeverUsed) {
     }
 }
 
+// A place this user may not even look into (another user's runtime folder, as sudo -u leaves
+// XDG_RUNTIME_DIR) holds no service of ours: the run reads alone without a word.
+TEST(ServicePlace, AFolderWeMayNotSearchIsNoServiceAtAll) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as two users";
+    }
+    QTemporaryDir dir;  // root's, 0700
+    const QString socket = folderOf(dir) + QStringLiteral("/extract.sock");
+    Listener listener = listenForClients(socket);
+    ASSERT_GE(listener.fd, 0);
+    const auto seen = test::asNobody([&] {
+        const Reached reached = reachService(socket);
+        return QStringList{QString::number(static_cast<int>(reached.state)), reached.reason};
+    });
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->value(0).toInt(), static_cast<int>(Reach::Absent))
+        << seen->join(' ').toStdString();
+    EXPECT_FALSE(someoneCalled(listener.fd));
+    closeListener(listener);
+}
+
 // Under the service manager the socket is handed over: it is taken, kept from the suites, and
 // the variables naming it are gone.
 TEST(ServicePlace, ASocketHandedOverIsTakenAndKeptFromTheSuites) {
