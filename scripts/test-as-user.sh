@@ -15,7 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-${BUILD_DIR:-$here/build}}" && pwd)
 user=${TESSALOOM_TEST_USER:-tessaloom-test}
-tests=${TESSALOOM_USER_TESTS:-'(^|/)(RealSuite|RealSuiteSafety|RealRun|RealPool|InSuiteReading|BrokenSuite|StartupProblem|CliFiles|AwkwardNames|Namespaces|SuitePipe|StalePipeFolder|HeldBy|UnixSocketTable|SingleInstanceName|CliNeighbourFiles|CliHeldFile|StagedFile|ControlNames|OwnFolder|RefusedWay|UsualFolder|LinkedProfileSlot|FreshProfiles|UnwritableFolder|CliStartupFolder|WindowUnderXvfb\.AddExtractAndClose)'}
+tests=${TESSALOOM_USER_TESTS:-'(^|/)(RealSuite|RealSuiteSafety|RealRun|RealPool|InSuiteReading|BrokenSuite|StartupProblem|CliFiles|AwkwardNames|Namespaces|SuitePipe|StalePipeFolder|HeldBy|UnixSocketTable|SingleInstanceName|CliNeighbourFiles|CliHeldFile|StagedFile|ControlNames|OwnFolder|RefusedWay|UsualFolder|LinkedProfileSlot|FreshProfiles|UnwritableFolder|CliStartupFolder|CliService|ServicePlace|WindowUnderXvfb\.AddExtractAndClose)'}
 
 if [ "$(id -u)" != 0 ]; then
     echo "test-as-user.sh: skipped (needs root to create the user $user)"

@@ -2,6 +2,7 @@
 
 #include "cli/FileMode.h"
 #include "cli/Interruption.h"
+#include "cli/ServeMode.h"
 #include "cli/StdinMode.h"
 #include "cli/io/Messages.h"
 #include "cli/shards/Merge.h"
@@ -49,6 +50,8 @@ int dispatch(const CliOptions& options, Output& output, Interruption& interrupti
         case CliOptions::Mode::Files:
         case CliOptions::Mode::ListFiles:
             return runFileMode(options, output, interruption);
+        case CliOptions::Mode::Serve:
+            return runServeMode(interruption);
         case CliOptions::Mode::Help:
         case CliOptions::Mode::Version:
         case CliOptions::Mode::Invalid:

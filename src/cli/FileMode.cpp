@@ -3,10 +3,13 @@
 #include "cli/FileRun.h"
 #include "cli/InputList.h"
 #include "cli/ProgressPlacement.h"
+#include "cli/ServeMode.h"
 #include "cli/io/Messages.h"
 #include "cli/shards/ShardRecords.h"
 #include "common/ErrorReport.h"
 #include "common/FileNames.h"
+#include "service/ServiceClient.h"
+#include "service/ServicePlace.h"
 #include "sheets/IsInstalled.h"
 #include "sheets/bridge/SuiteFactory.h"
 
@@ -47,6 +50,23 @@ private:
     Interruption& interruption_;
     RunMonitor& monitor_;
 };
+
+// This user's service, when one of this build and these settings listens; else null, after
+// a line saying why unless none was there at all.
+std::unique_ptr<service::ServiceClient> connectToService(int suites, Interruption& interruption) {
+    service::ClientSetup setup;
+    setup.socketPath = service::serviceSocketPath();
+    setup.identity = serviceIdentity();
+    setup.suites = suites;
+    setup.makeLocalSuite = [] { return createOfficeSuite(); };
+    setup.stop = &interruption.flag();
+    QString warning;
+    auto client = service::ServiceClient::connect(setup, warning);
+    if (!warning.isEmpty()) {
+        complain(warning);
+    }
+    return client;
+}
 
 int listFiles(const QStringList& files, const CliOptions& options, Output& output) {
     // Written in blocks: a list of many files is one write per block, not one per file.
@@ -101,28 +121,50 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
         return output.failed() ? kWriteFailed : kOk;
     }
     // No more suites than files: each start costs more than a small file.
-    const auto suites = createSuitePool(std::min(suiteCountSetting(), toRead));
-    interruption.setSuiteStarting(true);
-    const QString problem = officeSuitesStartupProblem(*suites);
-    interruption.setSuiteStarting(false);
-    if (!problem.isEmpty()) {
-        suites->shutdown();
-        if (!interruption.requested()) {
-            // The window's box asks for a screenshot; a terminal needs only the reason.
-            complain(problem == officeSuiteMissingMessage() ? officeSuiteMissingReason() : problem);
-        }
-        return kSuiteMissing;
+    const int count = std::min(suiteCountSetting(), toRead);
+    std::unique_ptr<service::ServiceClient> service;
+    if (options.useService) {
+        service = connectToService(count, interruption);
     }
+    std::unique_ptr<SuitePool> ownSuites;
+    if (!service) {
+        ownSuites = createSuitePool(count);
+        if (!interruption.requested()) {
+            interruption.setSuiteStarting(true);
+            const QString problem = officeSuitesStartupProblem(*ownSuites);
+            interruption.setSuiteStarting(false);
+            if (!problem.isEmpty()) {
+                ownSuites->shutdown();
+                if (!interruption.requested()) {
+                    // The window's box asks for a screenshot; a terminal needs only the reason.
+                    complain(problem == officeSuiteMissingMessage() ? officeSuiteMissingReason()
+                                                                    : problem);
+                }
+                return kSuiteMissing;
+            }
+        }
+    }
+    SuitePool& suites = service ? service->pool() : *ownSuites;
     if (progress.eraseBeforeResults) {
         output.setBeforeWrite([&monitor] { monitor.clearLine(); });
+    }
+    if (service) {
+        // The service went away during the run: said once, on the run's own thread.
+        setup.betweenSteps = [&service, &monitor] {
+            const QString warning = service->takeWarning();
+            if (!warning.isEmpty()) {
+                monitor.clearLine();
+                complain(warning);
+            }
+        };
     }
     int status = kOk;
     {
         RunReporter reporter(interruption, monitor);
-        status = runFiles(setup, *suites);
+        status = runFiles(setup, suites);
     }
     output.setBeforeWrite({});
-    suites->shutdown();
+    suites.shutdown();
     return status;
 }
 

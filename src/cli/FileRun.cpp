@@ -30,10 +30,13 @@ public:
     }
     void setBusy(bool) override {}
     void showMessage(const QString&) override {}
+    void whileWaiting() override { betweenSteps(); }
+    void fileStarted(int, int, const QString&) override { betweenSteps(); }
     bool ending() const override {
         return setup_.output->failed() || (setup_.stop && setup_.stop->load());
     }
     void fileFinished(const FileSummary& summary) override {
+        betweenSteps();
         ++filesDone_;
         // Each report of a failed file, as the run printed it.
         if (summary.failed) {
@@ -61,6 +64,12 @@ public:
         end.addresses = addresses_;
         end.failed = failed_;
         return end;
+    }
+
+    void betweenSteps() const {
+        if (setup_.betweenSteps) {
+            setup_.betweenSteps();
+        }
     }
 
 private:
@@ -110,6 +119,7 @@ int runWith(ExtractionRun& run, const FileRunSetup& setup) {
     if (host.FileCount() > 0) {
         run.start(host);
     }
+    host.betweenSteps();
     setup.writer->end();
     const bool stopped = setup.stop && setup.stop->load();
     // Only a shard that read every one of its files says so.

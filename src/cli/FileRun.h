@@ -9,6 +9,7 @@
 #include "sheets/SuitePool.h"
 
 #include <atomic>
+#include <functional>
 
 namespace tsl::cli {
 
@@ -25,6 +26,8 @@ struct FileRunSetup {
     // jsonl of a shard: the record naming the shard and its list first, and the record of
     // a shard that ran to its end (counts, failed files) last.
     bool shardRecords = false;
+    // Called on the run's thread between its steps (each file, and while it waits).
+    std::function<void()> betweenSteps;
 };
 
 // Runs the extraction over the shard's files in order with the given suite, writing each

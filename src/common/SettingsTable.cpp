@@ -38,6 +38,9 @@ QList<SettingInfo> settingsTable() {
         {QString::fromLatin1(kSuites),
          QStringLiteral("the number of cores, from 1 to %1").arg(kSuitesMax),
          QStringLiteral("how many LibreOffice processes read files side by side")},
+        {QString::fromLatin1(kServiceIdleSeconds), n(kServiceIdleDefault),
+         QStringLiteral("tessaloom-extract --serve ends, and its LibreOffice processes with it, "
+                        "once no run has used it for that long")},
     };
 }
 

@@ -18,6 +18,8 @@ inline constexpr int64_t kRestartAfterFilesDefault = 1000;
 inline constexpr const char* kSuiteMemoryLimitMB = "SuiteMemoryLimitMB";
 inline constexpr const char* kSuites = "Suites";
 inline constexpr const char* kOfficePath = "OfficePath";
+inline constexpr const char* kServiceIdleSeconds = "ServiceIdleSeconds";
+inline constexpr double kServiceIdleDefault = 300;
 inline constexpr const char* kSupportAddress = "SupportAddress";
 inline constexpr const char* kSupportAddressDefault = "support@tessaloom.example";
 // The highest "Suites" a user may set.

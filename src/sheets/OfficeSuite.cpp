@@ -3,6 +3,7 @@
 #include "common/ErrorReport.h"
 #include "common/Resources.h"
 #include "sheets/FileKind.h"
+#include "sheets/HeldFile.h"
 #include "sheets/UserFileWork.h"
 
 #include <algorithm>
@@ -117,12 +118,15 @@ void OfficeSuite::readFile(const QString& path, ReadSink& sink) {
         file.desktop = file.serviceManager->createDesktop();
         line = 122;
         // A folder, a named pipe or a file we may not read is never handed to the suite. The
-        // look may wait on a file system that does not answer: a stop calls it off.
-        runUserFileWork<bool>(std::chrono::steady_clock::time_point::max(), QString(),
-                              [path](const GivenUp&) {
-                                  refuseUnreadableFile(path, true);
-                                  return true;
-                              });
+        // look may wait on a file system that does not answer: a stop calls it off. A held
+        // file was looked at by whoever opened it.
+        if (heldDescriptor(path) < 0) {
+            runUserFileWork<bool>(std::chrono::steady_clock::time_point::max(), QString(),
+                                  [path](const GivenUp&) {
+                                      refuseUnreadableFile(path, true);
+                                      return true;
+                                  });
+        }
         file.document = file.desktop->openHidden(path);
         if (!file.document) {
             throw SuiteError(damagedFileText());

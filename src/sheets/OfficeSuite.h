@@ -71,6 +71,10 @@ public:
     // progress on another thread returns at once (failing), and starts none from then on.
     // The owning thread still calls shutdown() afterwards.
     virtual void abort() noexcept {}
+    // Ends the suite process now, from any thread, so that a call in progress fails at once,
+    // yet, unlike abort(), the next file starts a fresh one. The owning thread calls
+    // shutdown() before its next file, so that it never meets the dying process.
+    virtual void interrupt() noexcept {}
 
     // Reads one file, handing its sheets and cell texts to sink in the run's order, and
     // closes it. Throws ReadFailure (with the failing step's label) or ReadStopped.

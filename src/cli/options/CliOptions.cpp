@@ -24,6 +24,8 @@ const QString kListFiles = QStringLiteral("list-files");
 const QString kProgress = QStringLiteral("progress");
 const QString kNoProgress = QStringLiteral("no-progress");
 const QString kDeep = QStringLiteral("deep");
+const QString kServe = QStringLiteral("serve");
+const QString kNoService = QStringLiteral("no-service");
 const QString kInternational = QStringLiteral("international");
 
 // Options that take a value in the next argument when none is attached.
@@ -109,7 +111,8 @@ const char* const kUsageLines =
     "Usage: tessaloom-extract [OPTION...] PATH...\n"
     "  or:  tessaloom-extract [OPTION...] --files-from LIST [PATH...]\n"
     "  or:  tessaloom-extract [--format lines|comma] -\n"
-    "  or:  tessaloom-extract [--format FORMAT] [--partial] --merge FILE...\n";
+    "  or:  tessaloom-extract [--format FORMAT] [--partial] --merge FILE...\n"
+    "  or:  tessaloom-extract --serve\n";
 
 const char* const kDescription =
     "Prints the e-mail addresses found in the cells of every sheet of the spreadsheet files,\n"
@@ -180,7 +183,18 @@ const char* const kMoreHelp =
     "  reports the files the shards could not read as one run reports them. It reads its\n"
     "  inputs twice (standard input is kept in a temporary file meanwhile): first to check\n"
     "  the set, then side by side in the order of the files; its memory is that of the\n"
-    "  distinct addresses printed.\n";
+    "  distinct addresses printed.\n"
+    "\n"
+    "Service:\n"
+    "  tessaloom-extract --serve keeps LibreOffice running for this user's runs, so that a\n"
+    "  run over one small file costs little more than starting the program. It listens on\n"
+    "  $XDG_RUNTIME_DIR/tessaloom/extract.sock (without XDG_RUNTIME_DIR, in the cache\n"
+    "  folder), serves only its own user, and ends once unused for ServiceIdleSeconds, or on\n"
+    "  a signal. A run uses it when it is there, of the same build and settings, and prints\n"
+    "  exactly what it prints alone; each file is opened by the run and handed over, so the\n"
+    "  service reads only what the run may read. A service that is another build, cannot\n"
+    "  be reached or ends during the run is said so in one line, and the run reads (the\n"
+    "  rest) alone. --no-service always reads alone.\n";
 
 const ExitStatusInfo kExitStatuses[] = {
     {"0", "every file was read"},
@@ -188,7 +202,9 @@ const ExitStatusInfo kExitStatuses[] = {
      "some file or folder could not be read (by the run, or by a shard that --merge puts "
      "together), or there was none to read; "
      "each is reported on standard error and the others are read"},
-    {"2", "wrong usage, or a --files-from list cannot be read"},
+    {"2",
+     "wrong usage, a --files-from list cannot be read, or --serve cannot listen (another "
+     "service listens there already)"},
     {"3",
      "LibreOffice cannot be started, or the system refuses the run a process, a thread, "
      "open files or memory (ulimit -u, -n, -v): one message says which, with this "
@@ -310,6 +326,14 @@ CliOptions parseArguments(const QStringList& args) {
         o.mode = CliOptions::Mode::Version;
         return o;
     }
+    if (p.isSet(kServe)) {
+        if (args.size() != 1) {
+            return invalid(QStringLiteral("--serve takes no other options or paths"));
+        }
+        o.mode = CliOptions::Mode::Serve;
+        return o;
+    }
+    o.useService = !p.isSet(kNoService);
 
     const QStringList formats = p.values(kFormat);
     if (formats.size() > 1) {
@@ -376,8 +400,9 @@ CliOptions parseArguments(const QStringList& args) {
     }
 
     if (p.isSet(kMerge)) {
-        const QString other = firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats,
-                                           kProgress, kNoProgress, kDeep, kInternational});
+        const QString other =
+            firstSet(p, {kListFiles, kFilesFrom, kExt, kNull, kShard, kStats, kProgress,
+                         kNoProgress, kDeep, kInternational, kNoService});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --merge"));
         }
@@ -397,8 +422,8 @@ CliOptions parseArguments(const QStringList& args) {
         if (o.paths.size() > 1 || !o.filesFrom.isEmpty()) {
             return invalid(QStringLiteral("\"-\" cannot be combined with file names"));
         }
-        const QString other =
-            firstSet(p, {kListFiles, kExt, kNull, kShard, kStats, kProgress, kNoProgress, kDeep});
+        const QString other = firstSet(p, {kListFiles, kExt, kNull, kShard, kStats, kProgress,
+                                           kNoProgress, kDeep, kNoService});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with \"-\""));
         }
@@ -418,7 +443,8 @@ CliOptions parseArguments(const QStringList& args) {
         return invalid(QStringLiteral("--null needs --files-from or --list-files"));
     }
     if (p.isSet(kListFiles)) {
-        const QString other = firstSet(p, {kFormat, kComma, kStats, kProgress, kNoProgress});
+        const QString other =
+            firstSet(p, {kFormat, kComma, kStats, kProgress, kNoProgress, kNoService});
         if (!other.isEmpty()) {
             return invalid(other + QStringLiteral(" cannot be combined with --list-files"));
         }
@@ -477,6 +503,12 @@ QList<QCommandLineOption> optionList() {
         {kListFiles,
          QStringLiteral("Print the list of files that would be read (with --shard, the shard's "
                         "part) and exit.")},
+        {kServe,
+         QStringLiteral("Serve this user's runs from LibreOffice kept running, until unused for "
+                        "ServiceIdleSeconds (see Service).")},
+        {kNoService,
+         QStringLiteral("Read with LibreOffice started for this run, even where a service "
+                        "listens.")},
         {{QStringLiteral("h"), kHelp}, QStringLiteral("Print this help and exit.")},
         {{QStringLiteral("V"), kVersion}, QStringLiteral("Print the version and exit.")},
     };

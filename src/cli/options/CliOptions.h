@@ -49,7 +49,7 @@ struct Shard {
 };
 
 struct CliOptions {
-    enum class Mode { Stdin, Files, Merge, ListFiles, Help, Version, Invalid };
+    enum class Mode { Stdin, Files, Merge, ListFiles, Serve, Help, Version, Invalid };
     Mode mode = Mode::Invalid;
     Format format = Format::Lines;
     QStringList paths;           // Files, ListFiles: as given; Merge: the record files ("-": stdin)
@@ -64,6 +64,7 @@ struct CliOptions {
     Shard shard;
     bool shardGiven = false;  // --shard, even 1/1: a jsonl output carries the shard records
     bool partial = false;     // --merge prints what it can of an incomplete set
+    bool useService = true;   // files go through this user's service where one listens
     QString error;            // Mode::Invalid: what is wrong
 
     bool wantsPlaces() const { return format == Format::Csv || format == Format::Jsonl; }

@@ -2,6 +2,7 @@
 
 #include "common/FileNames.h"
 #include "sheets/FileKind.h"
+#include "sheets/HeldFile.h"
 #include "sheets/UserFileWork.h"
 #include "sheets/bridge/WirePlace.h"
 #include "sheets/process/StagedFile.h"
@@ -11,6 +12,11 @@
 #include "sheets/workbook/PackageCheck.h"
 #include "sheets/workbook/ReadingInteraction.h"
 #include "sheets/workbook/SheetBlocks.h"
+
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <rtl/ref.hxx>
 
@@ -301,7 +307,11 @@ RemoteSheet remoteSheetOf(Sheet& sheet) {
 
 SuiteInput suiteInputFor(const Session& session, const QString& path) {
     SuiteInput input;
+    const int held = heldDescriptor(path);
     if (session.stagingFolder().isEmpty()) {
+        if (held >= 0) {
+            throw SuiteError(QStringLiteral("The file could not be copied for reading."));
+        }
         refuseUnreadableFile(path);
     } else {
         // The open and the copy are part of the file's work: within its time and memory
@@ -310,16 +320,31 @@ SuiteInput suiteInputFor(const Session& session, const QString& path) {
         const auto deadline = std::chrono::steady_clock::now() + limits.callBound;
         const QString folder = session.stagingFolder();
         const int64_t maxBytes = limits.memoryLimitMB << 20;
+        // The work may outlive this call (a file system that never answers) and the held
+        // descriptor with it: it copies from a duplicate of its own.
+        std::shared_ptr<const int> own;
+        if (held >= 0) {
+            const int fd = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0) {
+                throw SuiteError(QStringLiteral("The file could not be copied for reading."));
+            }
+            own = std::shared_ptr<const int>(new int(fd), [](const int* p) {
+                ::close(*p);
+                delete p;
+            });
+        }
         input.staged = runUserFileWork<std::shared_ptr<StagedFile>>(
             deadline,
             QStringLiteral("The file could not be copied for reading: opening or copying it took "
                            "longer than the time allowed for a file."),
-            [path, folder, maxBytes, deadline](const GivenUp& givenUp) {
+            [path, own, folder, maxBytes, deadline](const GivenUp& givenUp) {
                 StagingBounds bounds;
                 bounds.maxBytes = maxBytes;
                 bounds.deadline = deadline;
                 bounds.givenUp = givenUp;
-                return std::make_shared<StagedFile>(path, folder, bounds);
+                // A held file is copied from its descriptor: its path names nothing to read.
+                return own ? std::make_shared<StagedFile>(*own, path, folder, bounds)
+                           : std::make_shared<StagedFile>(path, folder, bounds);
             });
     }
     input.url = toOUString(fileUrlOf(input.staged ? input.staged->path() : path));

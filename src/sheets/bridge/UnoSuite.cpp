@@ -91,6 +91,10 @@ void UnoSuite::abort() noexcept {
     SuiteProcess::killGroup(group_.load());
 }
 
+void UnoSuite::interrupt() noexcept {
+    SuiteProcess::killGroup(group_.load());
+}
+
 bool UnoSuite::usable() {
     // A crashed or killed suite shows in its exit status; a hung one trips the watchdog and
     // marks the session dead. Neither needs a round trip to find out.

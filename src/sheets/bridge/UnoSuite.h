@@ -27,6 +27,7 @@ public:
     std::unique_ptr<ServiceManager> connect() override;
     void shutdown() override;
     void abort() noexcept override;
+    void interrupt() noexcept override;
     void readFile(const QString& path, ReadSink& sink) override;
     // True when the last file was read by our reader inside the suite.
     bool lastReadInSuite() const { return lastReadInSuite_; }
