@@ -84,7 +84,8 @@ for s in $which; do
                 test_extraction test_sheets test_filelist test_results test_cli
             t1=$SECONDS
             # Not the window's signal test: the window is not built here.
-            run_tests "$asan" env -- -L "$core_tests" -E '^Signals/SignalLeftovers\.' ||
+            run_tests "$asan" env -- -L "$core_tests" \
+                -E '^(Signals/SignalLeftovers|SignalLeftoversPrivateFolder)\.' ||
                 status=1
             echo "ASan+UBSan: build $((t1 - t0)) s, tests $((SECONDS - t1)) s"
             ;;

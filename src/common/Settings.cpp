@@ -6,10 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace tsl::settings {
 
 namespace {
+
+// QSettings objects of one file share Qt's cache of it: the suites' threads read settings
+// while they start side by side.
+std::mutex& settingsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 QString& overridePath() {
     static QString path;
@@ -31,11 +39,13 @@ std::unique_ptr<QSettings> open() {
 }  // namespace
 
 QString read(const QString& key, const QString& defaultValue) {
+    const std::lock_guard lock(settingsMutex());
     auto s = open();
     return s->value(key, defaultValue).toString();
 }
 
 void write(const QString& key, const QString& value) {
+    const std::lock_guard lock(settingsMutex());
     auto s = open();
     s->setValue(key, value);
     s->sync();

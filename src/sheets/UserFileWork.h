@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // Work on a user's file (opening it, copying it) may block in the kernel for as long as the
 // file system pleases: a network mount whose server is gone answers no read, and no signal
@@ -68,7 +69,7 @@ T runUserFileWork(std::chrono::steady_clock::time_point deadline, const QString&
         }
         detail::finishUserFileWork(*state, [&] {
             state->result = std::move(result);
-            state->error = error;
+            state->error = std::move(error);
         });
     });
     switch (detail::waitForUserFileWork(*state, deadline)) {
@@ -79,8 +80,10 @@ T runUserFileWork(std::chrono::steady_clock::time_point deadline, const QString&
         case detail::Waited::CalledOff:
             throw ReadStopped{};
     }
-    if (state->error) {
-        std::rethrow_exception(state->error);
+    // The exception leaves the shared state: the work's thread may drop the state last, and
+    // the exception's own count is not one the thread checkers see.
+    if (std::exception_ptr error = std::exchange(state->error, nullptr)) {
+        std::rethrow_exception(error);
     }
     return std::move(*state->result);
 }

@@ -392,8 +392,17 @@ TEST(CliFiles, SessionLimitsTooLowForTheSuiteEndWithOneMessage) {
         const char* limit;
         const char* says;
     };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory alone needs more address space than this limit gives.
+    constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+    constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
     for (const Case& c : {Case{"-v 300000", "300000 kB of address space (ulimit -v)"},
                           Case{"-n 40", "40 open files (ulimit -n)"}}) {
+        if (!kAddressSpaceCanBeLimited && c.limit[1] == 'v') {
+            continue;
+        }
         QProcess p;
         p.setProgram(QStringLiteral("/bin/sh"));
         p.setArguments(

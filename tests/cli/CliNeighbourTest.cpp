@@ -109,6 +109,17 @@ VictimRun runAsVictim(const VictimHome& home, System system, Neighbour* neighbou
             env.insert(QString::fromLatin1(keep), qEnvironmentVariable(keep));
         }
     }
+    // Sanitizer builds: the same options, but reports on the victim's standard error, which
+    // the test compares (it cannot write to the build's report folder).
+    for (const char* sanitizer :
+         {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(sanitizer)) {
+            QStringList options = qEnvironmentVariable(sanitizer).split(QLatin1Char(':'));
+            options.removeIf(
+                [](const QString& o) { return o.startsWith(QLatin1String("log_path=")); });
+            env.insert(QString::fromLatin1(sanitizer), options.join(QLatin1Char(':')));
+        }
+    }
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.cache());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
