@@ -16,6 +16,8 @@ TESTS=(
     libreoffice-base-drivers
     xvfb xauth x11-utils xclip xdotool imagemagick fonts-liberation libx11-dev
     python3 python3-uno strace
+    # systemd-socket-activate: the service started as the user units start it
+    systemd
     desktop-file-utils libglib2.0-bin appstream librsvg2-bin man-db zsh fish
     # the cluster tests' engines (tests/cluster): parallel over ssh, Slurm, the image
     parallel openssh-server openssh-client rsync slurm-wlm munge podman runc debootstrap uidmap

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -272,6 +274,50 @@ TEST(CliService, AnIdleServiceEndsAndLeavesNoSuiteRunning) {
     EXPECT_EQ(home.process().exitCode(), 0) << home.process().readAllStandardError().toStdString();
     EXPECT_TRUE(ourSuiteProcesses(home.pid()).empty());
     EXPECT_FALSE(QFile::exists(home.socketPath()));
+}
+
+// Started the way the user units start it: the service manager listens at the name and starts
+// the service on the first run's connection, handing over its socket. That run is served (it
+// starts no suite of its own), and the service, once idle, ends without taking the manager's
+// socket with it.
+TEST(CliService, ASocketHandedOverByTheServiceManagerServesTheFirstRun) {
+    const QString activate =
+        QStandardPaths::findExecutable(QStringLiteral("systemd-socket-activate"));
+    if (activate.isEmpty()) {
+        GTEST_SKIP() << "systemd-socket-activate is not installed";
+    }
+    ServiceHome home;
+    home.setting("ServiceIdleSeconds=2");
+    const QString folder = QFileInfo(home.socketPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    QStringList args = {QStringLiteral("--listen=") + home.socketPath()};
+    for (const QString& name : home.env().keys()) {
+        args << QStringLiteral("--setenv=") + name;
+    }
+    args << toolPath() << QStringLiteral("--serve");
+    QProcess manager;
+    manager.setProcessEnvironment(home.env());
+    manager.start(activate, args);
+    ASSERT_TRUE(manager.waitForStarted(30000));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(home.socketPath()); }));
+
+    const QStringList files = {fixture("small.ods"), fixture("book.xlsx")};
+    const Outcome alone =
+        runTool(QStringList{QStringLiteral("--no-service")} + files, {}, home.env());
+    bool ownSuite = true;
+    const Outcome first = runWatching(files, home.env(), ownSuite);
+    EXPECT_FALSE(ownSuite);
+    EXPECT_EQ(first.exitCode, alone.exitCode);
+    EXPECT_EQ(first.out, alone.out);
+    EXPECT_EQ(first.err, alone.err);
+    EXPECT_FALSE(alone.out.isEmpty());
+
+    // systemd-socket-activate runs the service in its own process and ends with it.
+    ASSERT_TRUE(manager.waitForFinished(kWaitBoundMs));
+    EXPECT_EQ(manager.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(manager.exitCode(), 0) << manager.readAllStandardError().toStdString();
+    EXPECT_TRUE(ourSuiteProcesses(static_cast<pid_t>(manager.processId())).empty());
 }
 
 }  // namespace
