@@ -1,6 +1,7 @@
 // What a neighbour who may write into a scanned folder does to the files there never holds a
 // run: a workbook exchanged for a named pipe over and over is read or reported, each time, and
-// the run ends; a signal ends it within its bound even while a file is held by another program.
+// the run ends; a signal ends it within its bound even while a file is held by another program;
+// libraries left in the folder a run starts in are never loaded.
 #include "support/LeaseHolder.h"
 #include "support/SuiteProcesses.h"
 #include "support/WaitUntil.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,5 +204,31 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliHeldFile,
                                                                                : "Hup";
                              return std::string(name) + (param.param.twice ? "Twice" : "Once");
                          });
+
+// A run started in a folder where a neighbour left files named like every library the tool
+// loads (empty: loading one fails at once) loads none of them.
+TEST(CliNeighbourFiles, LibrariesLeftInTheFolderARunStartsInAreNeverLoaded) {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {tsl::test::toolPath()});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    QTemporaryDir folder;
+    int planted = 0;
+    for (const QByteArray& line : ldd.readAllStandardOutput().split('\n')) {
+        const QByteArray name = line.trimmed().split(' ').value(0);
+        if (name.contains(".so") && !name.contains('/')) {
+            QFile file(folder.filePath(QFile::decodeName(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ++planted;
+        }
+    }
+    ASSERT_GT(planted, 5);
+    QProcess p;
+    p.setWorkingDirectory(folder.path());
+    p.start(tsl::test::toolPath(), {QStringLiteral("--version")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().startsWith("tessaloom-extract "));
+}
 
 }  // namespace
