@@ -2,6 +2,7 @@
 
 #include "common/ErrorReport.h"
 #include "common/FileNames.h"
+#include "common/UniqueFd.h"
 #include "filelist/FileAttributes.h"
 #include "filelist/FilePattern.h"
 
@@ -25,23 +26,6 @@
 namespace tsl {
 
 namespace {
-
-// An open folder, closed when it goes.
-class FolderFd {
-public:
-    explicit FolderFd(int fd) : fd_(fd) {}
-    ~FolderFd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FolderFd(const FolderFd&) = delete;
-    FolderFd& operator=(const FolderFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 using FileId = std::pair<unsigned long long, unsigned long long>;  // device, inode
 
@@ -317,7 +301,7 @@ private:
             return true;
         }
         const QByteArray native = encodeFileName(f.path);
-        const FolderFd dir(
+        const UniqueFd dir(
             ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (dir.get() < 0) {
             const int err = errno;
@@ -469,7 +453,7 @@ bool HasOddCharacters(const QString& name) {
 QStringList FindFiles(const QString& folder, const QString& pattern) {
     QStringList names;
     const QString base = folder.isEmpty() ? QStringLiteral("/") : folder;
-    const FolderFd dir(
+    const UniqueFd dir(
         ::open(encodeFileName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
     if (dir.get() < 0) {
         return names;

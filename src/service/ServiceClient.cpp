@@ -309,7 +309,7 @@ private:
     // Opens the file as a run alone opens it (openUserFile: never blocking on what stands
     // there, only a regular file we may read, the same words for one that is not). The open
     // may wait on a file system that does not answer: a stop calls it off.
-    static FileDescriptor openForService(const QString& path) {
+    static UniqueFd openForService(const QString& path) {
         OpenedFile opened = runUserFileWork<OpenedFile>(
             Clock::time_point::max(), QString(), [path](const GivenUp& givenUp) {
                 return openUserFile(path, OpenBound{Clock::time_point::max(), givenUp});

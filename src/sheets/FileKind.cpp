@@ -86,8 +86,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // conflicting lease makes the open fail at once (O_NONBLOCK) after telling its holder to let
 // go: it is tried again until it may or the bound says no. wait false: a held file is taken
 // for readable without waiting.
-FileDescriptor reopen(int where, const QByteArray& name, const struct stat& seen,
-                      const OpenBound& bound, bool wait, FileCheck& check) {
+UniqueFd reopen(int where, const QByteArray& name, const struct stat& seen, const OpenBound& bound,
+                bool wait, FileCheck& check) {
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
     char through[40];
     std::snprintf(through, sizeof through, "/proc/self/fd/%d", where);
@@ -99,7 +99,7 @@ FileDescriptor reopen(int where, const QByteArray& name, const struct stat& seen
             fd = openRetryingOnSignal(name.constData(), kFlags);
         }
         if (fd >= 0) {
-            FileDescriptor file(fd);
+            UniqueFd file(fd);
             struct stat st {};
             if (::fstat(fd, &st) != 0) {
                 check = fromError(errno);
@@ -139,7 +139,7 @@ OpenedFile openOrLook(const QString& path, const OpenBound& bound, bool wait) {
         return opened;
     }
     // Follows links: a link to a device is a device.
-    const FileDescriptor where(openRetryingOnSignal(name.constData(), O_PATH));
+    const UniqueFd where(openRetryingOnSignal(name.constData(), O_PATH));
     if (where.get() < 0) {
         opened.check = fromError(errno);
         return opened;
@@ -157,20 +157,6 @@ OpenedFile openOrLook(const QString& path, const OpenBound& bound, bool wait) {
 }
 
 }  // namespace
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        reset(other.release());
-    }
-    return *this;
-}
-
-void FileDescriptor::reset(int fd) noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-    fd_ = fd;
-}
 
 OpenedFile openUserFile(const QString& path, const OpenBound& bound) {
     return openOrLook(path, bound, true);

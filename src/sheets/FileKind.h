@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/UniqueFd.h"
+
 #include <QString>
 
 #include <chrono>
@@ -19,33 +21,10 @@ struct FileCheck {
     QString problem;  // what to tell the user; empty when Readable
 };
 
-// A descriptor, closed with this object.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    int release() noexcept {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) noexcept;
-
-private:
-    int fd_ = -1;
-};
-
 // A user's file open for reading, and what it is.
 struct OpenedFile {
     FileCheck check;
-    FileDescriptor fd;  // open for reading only when check.kind is Readable
+    UniqueFd fd;  // open for reading only when check.kind is Readable
     struct stat st {};
 };
 

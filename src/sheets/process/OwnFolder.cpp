@@ -1,6 +1,7 @@
 #include "sheets/process/OwnFolder.h"
 
 #include "common/FileNames.h"
+#include "common/UniqueFd.h"
 #include "sheets/SuiteError.h"
 #include "sheets/process/SuiteSignals.h"
 
@@ -39,39 +40,6 @@ constexpr int kMostLinks = 40;
 constexpr int kDeepest = 32;
 constexpr char kRunPrefix[] = "tessaloom-run-";
 constexpr char kRunLock[] = "run.lock";
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset(other.release());
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // Why a folder cannot be used, in a form for messages.
 struct Problem {
@@ -183,8 +151,8 @@ enum class Create { No, Missing };
 
 // A folder reached from "/" one name at a time, each checked before the next is opened.
 struct Walked {
-    Fd fd;            // O_PATH descriptor of the folder
-    Fd parent;        // and of the one it is in (invalid for "/")
+    UniqueFd fd;      // O_PATH descriptor of the folder
+    UniqueFd parent;  // and of the one it is in (invalid for "/")
     QByteArray name;  // its name there
     QByteArray path;  // its path, without links ("" for "/")
     struct stat st {};
@@ -214,7 +182,7 @@ Walked walk(const QByteArray& path, Links links, Create create) {
         return out;
     }
     struct Level {
-        Fd fd;
+        UniqueFd fd;
         QByteArray name;
         struct stat st;
     };
@@ -227,7 +195,7 @@ Walked walk(const QByteArray& path, Links links, Create create) {
         return p;
     };
     {
-        Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat st {};
         if (!root.valid() || ::fstat(root.get(), &st) != 0) {
             out.problem = writeProblem(QByteArray(), errno);
@@ -253,7 +221,7 @@ Walked walk(const QByteArray& path, Links links, Create create) {
         }
         const int parent = levels.back().fd.get();
         const QByteArray at = here() + '/' + name;
-        Fd next(::openat(parent, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next(::openat(parent, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid() && errno == ENOENT && create == Create::Missing) {
             if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
                 out.problem = writeProblem(here(), errno);
@@ -454,7 +422,7 @@ QString programName() {
 // Removes what runs of ours that were killed left in folder: their private folders, known
 // by a lock that nobody holds any more (a live run holds its own until it ends).
 void sweepLeftovers(int folder) {
-    Fd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* listing = readable.valid() ? ::fdopendir(readable.get()) : nullptr;
     if (!listing) {
         return;
@@ -466,14 +434,14 @@ void sweepLeftovers(int folder) {
             std::strlen(entry->d_name) != prefix + 6) {
             continue;
         }
-        Fd dir(::openat(::dirfd(listing), entry->d_name,
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd dir(::openat(::dirfd(listing), entry->d_name,
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
         if (!dir.valid() || ::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid() ||
             (st.st_mode & 077) != 0) {
             continue;
         }
-        Fd lock(::openat(dir.get(), kRunLock, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd lock(::openat(dir.get(), kRunLock, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
         if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
             continue;  // alive, or still being made
         }
@@ -505,16 +473,16 @@ QString makeRunFolder(const Problem& why) {
         refuse(writeProblem(parent.path, errno));
     }
     const QByteArray name = pattern.mid(parent.path.size() + 1);
-    Fd dir(::openat(parent.fd.get(), name.constData(),
-                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd dir(::openat(parent.fd.get(), name.constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!dir.valid() || ::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid() ||
         (st.st_mode & 07777) != 0700) {
         refuse(trustProblem(pattern, QStringLiteral("it is not the folder made for this run")));
     }
     // Locked before it has its name, so that a sweep never sees it unlocked.
-    Fd lock(::openat(dir.get(), "run.lock.new", O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     0600));
+    UniqueFd lock(::openat(dir.get(), "run.lock.new",
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock.valid() || ::flock(lock.get(), LOCK_EX) != 0 ||
         ::renameat(dir.get(), "run.lock.new", dir.get(), kRunLock) != 0) {
         const Problem problem = writeProblem(pattern, errno);
@@ -594,7 +562,7 @@ bool emptyOwnFolder(const QString& folder) {
     if (w.st.st_uid != ::geteuid()) {
         return false;
     }
-    Fd readable(::openat(w.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd readable(::openat(w.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return readable.valid() && removeAllIn(readable.get(), 0);
 }
 
@@ -606,7 +574,7 @@ bool removeOwnFolder(const QString& folder) {
     if (w.st.st_uid != ::geteuid() || !w.parent.valid()) {
         return false;
     }
-    Fd readable(::openat(w.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd readable(::openat(w.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return readable.valid() && removeAllIn(readable.get(), 0) &&
            ::unlinkat(w.parent.get(), w.name.constData(), AT_REMOVEDIR) == 0;
 }

@@ -1,6 +1,7 @@
 #include "sheets/process/StagedFile.h"
 
 #include "common/FileNames.h"
+#include "common/UniqueFd.h"
 #include "sheets/FileKind.h"
 #include "sheets/SuiteError.h"
 #include "sheets/process/OwnFolder.h"
@@ -51,28 +52,6 @@ QString megabytesUp(int64_t bytes) {
 QString megabytesDown(int64_t bytes) {
     return QString::number(bytes >> 20);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; false with errno set when the close reports a failed write.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-private:
-    int fd_;
-};
 
 enum class Copied { Done, ReadFailed, WriteFailed };
 
@@ -275,7 +254,7 @@ void StagedFile::copyFrom(int in, const QString& name, const QString& stagingFol
         throw SuiteError(kind.problem);
     }
     checkMemoryBound(st, bounds);
-    const Descriptor stage(openStagingFolder(stagingFolder));
+    const UniqueFd stage(openStagingFolder(stagingFolder));
     checkRoom(st, stage.get(), stagingFolder);
 
     const QString fileName = lastPart(name);
@@ -286,14 +265,14 @@ void StagedFile::copyFrom(int in, const QString& name, const QString& stagingFol
         if (::mkdirat(stage.get(), number.constData(), 0700) != 0 && errno != EEXIST) {
             failWorking(stagingFolder, errno);
         }
-        const Descriptor folder(::openat(stage.get(), number.constData(),
-                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const UniqueFd folder(::openat(stage.get(), number.constData(),
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.get() < 0) {
             failWorking(stagingFolder, errno);
         }
         // Taken when the name is free there: a slot in use holds a file of that name.
-        Descriptor out(::openat(folder.get(), copyBytes.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd out(::openat(folder.get(), copyBytes.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.get() < 0) {
             if (errno == EEXIST) {
                 continue;

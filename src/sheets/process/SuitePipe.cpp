@@ -133,21 +133,6 @@ bool isStalePipeFolder(const QByteArray& path, const QByteArray& name) {
 
 }  // namespace
 
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-void OwnedFd::reset() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
 QString newSuitePipeName() {
     unsigned char bits[16];
     size_t got = 0;
@@ -256,7 +241,7 @@ PipeCheck checkSuitePipe(const QString& socketPath, pid_t suite) {
                 QStringLiteral("%1 is in a folder where others may replace it").arg(socketPath),
                 {}};
     }
-    OwnedFd fd(connectTo(path));
+    UniqueFd fd(connectTo(path));
     if (fd.get() < 0) {
         return {PipeState::NotListening, {}, {}};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/UniqueFd.h"
 #include "sheets/SuiteError.h"
 
 #include <QString>
@@ -14,26 +15,6 @@
 // (see SuiteNamespaces); otherwise in a folder every user may write to, so that the name of
 // ours must not be guessable, and whoever answers on it must be our suite.
 namespace tsl {
-
-// A descriptor closed with its holder.
-class OwnedFd {
-public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    ~OwnedFd() { reset(); }
-    OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OwnedFd& operator=(OwnedFd&& other) noexcept;
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-
-    int get() const { return fd_; }
-    // Hands the descriptor over; this holder no longer closes it.
-    int release() { return std::exchange(fd_, -1); }
-    void reset() noexcept;
-
-private:
-    int fd_ = -1;
-};
 
 // A name of the suite's pipes that another user holds where the suite must make it: the
 // suite cannot start, and the message says who is in the way.
@@ -74,8 +55,8 @@ enum class PipeState {
 
 struct PipeCheck {
     PipeState state = PipeState::Missing;
-    QString reason;      // for Foreign: what was wrong
-    OwnedFd connection;  // for Ours: the connection made to check it, to be used as it is
+    QString reason;       // for Foreign: what was wrong
+    UniqueFd connection;  // for Ours: the connection made to check it, to be used as it is
 };
 
 // Looks at the socket file: a socket of our own user, in a folder others cannot replace it in,

@@ -138,8 +138,8 @@ void SuiteProcess::start(const QString& binary, const QString& profileDir, const
         throw SuiteError(QStringLiteral("The office suite could not be started: %1")
                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
-    OwnedFd ours(link[0]);
-    OwnedFd childs(link[1]);
+    UniqueFd ours(link[0]);
+    UniqueFd childs(link[1]);
 
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
