@@ -260,15 +260,30 @@ Listener listenForClients(const QString& socketPath) {
         // Left by a service that ended without removing it.
         ::unlink(encodeFileName(socketPath).constData());
     }
+    // Made under a name of its own and put in place listening: a run that finds the name
+    // finds it taking calls (one that found it bound but not yet listening would take it for
+    // one left by a service that ended).
+    const QString fresh = QFileInfo(socketPath).absolutePath() +
+                          QStringLiteral("/.new-%1").arg(static_cast<qint64>(::getpid()));
+    const QByteArray freshName = encodeFileName(fresh);
+    sockaddr_un freshAddress{};
+    if (!fillAddress(fresh, freshAddress)) {
+        listener.error =
+            QStringLiteral("the socket's name %1 is too long").arg(printableFileName(socketPath));
+        return listener;
+    }
+    ::unlink(freshName.constData());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         listener.error = errorText(errno);
         return listener;
     }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(encodeFileName(socketPath).constData(), 0600) != 0 || ::listen(fd, kBacklog) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&freshAddress), sizeof freshAddress) != 0 ||
+        ::chmod(freshName.constData(), 0600) != 0 || ::listen(fd, kBacklog) != 0 ||
+        ::rename(freshName.constData(), encodeFileName(socketPath).constData()) != 0) {
         listener.error =
             QStringLiteral("%1: %2").arg(printableFileName(socketPath), errorText(errno));
+        ::unlink(freshName.constData());
         ::close(fd);
         return listener;
     }

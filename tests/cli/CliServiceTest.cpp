@@ -108,6 +108,33 @@ Outcome runWatching(const QStringList& args, const QProcessEnvironment& env, boo
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, out, err};
 }
 
+// 24 copies of the given workbooks, in turn, in folder.
+QStringList copiesIn(const QTemporaryDir& folder, const QList<const char*>& workbooks) {
+    QStringList files;
+    for (int i = 0; i < 24; ++i) {
+        const QString path =
+            folder.filePath(QStringLiteral("copy%1.ods").arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_TRUE(QFile::copy(fixture(workbooks[i % workbooks.size()]), path));
+        files << path;
+    }
+    return files;
+}
+
+// Starts a run in home's environment and waits for its first output (returned).
+QByteArray startAndWaitForOutput(QProcess& run, const QStringList& args,
+                                 const QProcessEnvironment& env) {
+    run.setProcessEnvironment(env);
+    run.start(toolPath(), args);
+    EXPECT_TRUE(run.waitForStarted(30000));
+    QByteArray out;
+    EXPECT_TRUE(waitUntil([&] {
+        run.waitForReadyRead(50);
+        out += run.readAllStandardOutput();
+        return !out.isEmpty() || run.state() == QProcess::NotRunning;
+    }));
+    return out;
+}
+
 TEST(CliService, ARunThroughTheServicePrintsWhatItPrintsAloneInEveryFormat) {
     ServiceHome home;
     home.start();
@@ -189,28 +216,16 @@ TEST(CliService, AServiceKilledMidRunLeavesTheRestToTheRunWithOneWarning) {
     ServiceHome home;
     home.start();
     QTemporaryDir folder;
-    QStringList files;
-    for (int i = 0; i < 24; ++i) {
-        const QString path =
-            folder.filePath(QStringLiteral("copy%1.ods").arg(i, 2, 10, QLatin1Char('0')));
-        ASSERT_TRUE(QFile::copy(fixture(i % 2 ? "book.ods" : "small.ods"), path));
-        files << path;
-    }
+    const QStringList files = copiesIn(folder, {"small.ods", "book.ods"});
     const Outcome alone = runTool(QStringList{QStringLiteral("--no-service"),
                                               QStringLiteral("--format"), QStringLiteral("jsonl")} +
                                       files,
                                   {}, home.env());
     ASSERT_EQ(alone.exitCode, 0) << alone.err.toStdString();
     QProcess run;
-    run.setProcessEnvironment(home.env());
-    run.start(toolPath(), QStringList{QStringLiteral("--format"), QStringLiteral("jsonl")} + files);
-    ASSERT_TRUE(run.waitForStarted(30000));
-    QByteArray out;
-    ASSERT_TRUE(waitUntil([&] {
-        run.waitForReadyRead(50);
-        out += run.readAllStandardOutput();
-        return !out.isEmpty() || run.state() == QProcess::NotRunning;
-    }));
+    QByteArray out = startAndWaitForOutput(
+        run, QStringList{QStringLiteral("--format"), QStringLiteral("jsonl")} + files, home.env());
+    ASSERT_FALSE(out.isEmpty());
     ::kill(home.pid(), SIGKILL);
     ASSERT_TRUE(run.waitForFinished(kWaitBoundMs));
     out += run.readAllStandardOutput();
@@ -229,23 +244,9 @@ TEST(CliService, AnInterruptedRunEndsAndTheServiceServesTheNext) {
     ServiceHome home;
     home.start();
     QTemporaryDir folder;
-    QStringList files;
-    for (int i = 0; i < 24; ++i) {
-        const QString path =
-            folder.filePath(QStringLiteral("copy%1.ods").arg(i, 2, 10, QLatin1Char('0')));
-        ASSERT_TRUE(QFile::copy(fixture("book.ods"), path));
-        files << path;
-    }
+    const QStringList files = copiesIn(folder, {"book.ods"});
     QProcess run;
-    run.setProcessEnvironment(home.env());
-    run.start(toolPath(), files);
-    ASSERT_TRUE(run.waitForStarted(30000));
-    QByteArray out;
-    ASSERT_TRUE(waitUntil([&] {
-        run.waitForReadyRead(50);
-        out += run.readAllStandardOutput();
-        return !out.isEmpty() || run.state() == QProcess::NotRunning;
-    }));
+    ASSERT_FALSE(startAndWaitForOutput(run, files, home.env()).isEmpty());
     ::kill(static_cast<pid_t>(run.processId()), SIGINT);
     ASSERT_TRUE(run.waitForFinished(kWaitBoundMs));
     EXPECT_EQ(run.exitCode(), 130) << run.readAllStandardError().toStdString();

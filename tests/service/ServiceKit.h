@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +48,7 @@ public:
         std::condition_variable changed;
         bool gateOpen = false;
         QStringList reading;  // files being read now, by name
+        QStringList waiting;  // files whose reading waits at a gate or hangs now, by name
         QStringList begun;    // every file begun, by name, in order
         int interrupts = 0;
         int shutdowns = 0;
@@ -129,7 +131,8 @@ public:
                 row = 0;
             } else if (word == QLatin1String("cells")) {
                 std::vector<CellText> cells;
-                for (const QString& text : rest.section(QLatin1Char(' '), 1).split(QLatin1Char('|'))) {
+                for (const QString& text :
+                     rest.section(QLatin1Char(' '), 1).split(QLatin1Char('|'))) {
                     if (text.startsWith(QLatin1String("note:"))) {
                         if (sink.wantsDeepContent()) {
                             cells.push_back(CellText{row, 1, text.mid(5), Place::Note});
@@ -143,8 +146,11 @@ public:
             } else if (word == QLatin1String("gate") || word == QLatin1String("hang")) {
                 std::unique_lock lock(shared_->mutex);
                 const bool gate = word == QLatin1String("gate");
+                shared_->waiting << name;
+                shared_->changed.notify_all();
                 shared_->changed.wait_for(lock, kWaitBound,
                                           [&] { return ended_ || (gate && shared_->gateOpen); });
+                shared_->waiting.removeOne(name);
                 if (ended_) {
                     throw SuiteError(QStringLiteral("Binary URP bridge disposed during call"));
                 }
@@ -255,7 +261,8 @@ inline QStringList readWith(OfficeSuite& suite, const QString& path, bool deep =
     try {
         suite.readFile(path, sink);
     } catch (const ReadFailure& f) {
-        sink.lines << QStringLiteral("failed %1: %2").arg(f.line()).arg(QString::fromUtf8(f.what()));
+        sink.lines
+            << QStringLiteral("failed %1: %2").arg(f.line()).arg(QString::fromUtf8(f.what()));
     } catch (const SuiteError& e) {
         sink.lines << QStringLiteral("failed: %1").arg(QString::fromUtf8(e.what()));
     }
@@ -290,12 +297,18 @@ public:
             done_ = true;
         });
         waitUntil([this] { return QFile::exists(socketPath()) || ended(); });
+        if (ended()) {
+            std::fprintf(stderr, "the service ended at start: %s\n",
+                         qPrintable(said().join(QLatin1Char('\n'))));
+        }
     }
     ~ServiceUnderTest() { stop(); }
     ServiceUnderTest(const ServiceUnderTest&) = delete;
     ServiceUnderTest& operator=(const ServiceUnderTest&) = delete;
 
-    QString socketPath() const { return dir_.filePath(QStringLiteral("run/tessaloom/extract.sock")); }
+    QString socketPath() const {
+        return dir_.filePath(QStringLiteral("run/tessaloom/extract.sock"));
+    }
     const QString& identity() const { return identity_; }
 
     // Ends it as a signal would; what serve() returned.
@@ -401,7 +414,8 @@ public:
             if (frame.type == service::FrameType::Ping) {
                 continue;
             }
-            if (frame.type == service::FrameType::Sheet || frame.type == service::FrameType::Cells) {
+            if (frame.type == service::FrameType::Sheet ||
+                frame.type == service::FrameType::Cells) {
                 service::PayloadReader in(frame.payload);
                 service::PayloadWriter ack;
                 ack.u32(in.u32()).u32(static_cast<uint32_t>(frame.payload.size()));
@@ -415,8 +429,8 @@ public:
         for (;;) {
             const service::Frame frame = next();
             service::PayloadReader in(frame.payload);
-            if (in.u32() == id &&
-                (frame.type == service::FrameType::Done || frame.type == service::FrameType::Failed)) {
+            if (in.u32() == id && (frame.type == service::FrameType::Done ||
+                                   frame.type == service::FrameType::Failed)) {
                 return frame.type;
             }
             if (frame.payload.isEmpty()) {

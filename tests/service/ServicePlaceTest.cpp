@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -31,6 +33,18 @@ constexpr uid_t kNobody = 65534;
 bool someoneCalled(int listenFd) {
     pollfd p{listenFd, POLLIN, 0};
     return ::poll(&p, 1, 0) == 1;
+}
+
+// What reachService(socket) finds as the user nobody: its state and reason.
+std::optional<std::pair<Reach, QString>> reachedAsNobody(const QString& socket) {
+    const auto seen = test::asNobody([&] {
+        const Reached reached = reachService(socket);
+        return QStringList{QString::number(static_cast<int>(reached.state)), reached.reason};
+    });
+    if (!seen) {
+        return std::nullopt;
+    }
+    return std::make_pair(static_cast<Reach>(seen->value(0).toInt()), seen->value(1));
 }
 
 QString folderOf(const QTemporaryDir& dir) {
@@ -107,14 +121,10 @@ TEST(ServicePlace, AnotherUsersSocketIsNeverUsed) {
                   0);
         ASSERT_EQ(::chown(encodeFileName(socket).constData(), c.socketOwner, c.socketOwner), 0);
         ::chmod(encodeFileName(socket).constData(), 0666);
-        const auto seen = test::asNobody([&] {
-            const Reached reached = reachService(socket);
-            return QStringList{QString::number(static_cast<int>(reached.state)), reached.reason};
-        });
+        const auto seen = reachedAsNobody(socket);
         ASSERT_TRUE(seen.has_value());
-        EXPECT_EQ(seen->value(0).toInt(), static_cast<int>(Reach::Foreign))
-            << seen->join(' ').toStdString();
-        EXPECT_FALSE(seen->value(1).isEmpty());
+        EXPECT_EQ(seen->first, Reach::Foreign) << seen->second.toStdString();
+        EXPECT_FALSE(seen->second.isEmpty());
         EXPECT_EQ(someoneCalled(listener.fd), c.connects);
         if (c.connects) {
             // It hung up without a word.
@@ -140,13 +150,9 @@ TEST(ServicePlace, AFolderWeMayNotSearchIsNoServiceAtAll) {
     const QString socket = folderOf(dir) + QStringLiteral("/extract.sock");
     Listener listener = listenForClients(socket);
     ASSERT_GE(listener.fd, 0);
-    const auto seen = test::asNobody([&] {
-        const Reached reached = reachService(socket);
-        return QStringList{QString::number(static_cast<int>(reached.state)), reached.reason};
-    });
+    const auto seen = reachedAsNobody(socket);
     ASSERT_TRUE(seen.has_value());
-    EXPECT_EQ(seen->value(0).toInt(), static_cast<int>(Reach::Absent))
-        << seen->join(' ').toStdString();
+    EXPECT_EQ(seen->first, Reach::Absent) << seen->second.toStdString();
     EXPECT_FALSE(someoneCalled(listener.fd));
     closeListener(listener);
 }

@@ -3,16 +3,16 @@
 // take turns, a cancelled or abandoned file's suite is ended, and a service that goes away
 // mid-file leaves the rest of the file to be read here.
 #include "service/ServiceClient.h"
-#include "sheets/FileKind.h"
 #include "service/ServiceKit.h"
+#include "sheets/FileKind.h"
 
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <linux/sockios.h>
 
 namespace {
 
@@ -41,8 +41,9 @@ TEST(Service, ReadsEveryFileAsASuiteOfOurOwnWouldWithTheFileHandedOver) {
                                  "cells 12 \nsheet Ärger\ncells 3 zoë@example.net\n")),
         files.add(QStringLiteral("notes.xlsx"),
                   QStringLiteral("sheet Notes\ncells 2 a@b.example|note:n@b.example\n")),
-        files.add(QStringLiteral("damaged.xls"),
-                  QStringLiteral("sheet One\ncells 1 x@y.example\nfail 136 The file is damaged.\n")),
+        files.add(
+            QStringLiteral("damaged.xls"),
+            QStringLiteral("sheet One\ncells 1 x@y.example\nfail 136 The file is damaged.\n")),
         files.add(QStringLiteral("empty.csv"), QString()),
     };
     auto local = std::make_shared<TextSuite::Shared>();
@@ -75,9 +76,9 @@ TEST(Service, AFileTheCallerCannotOpenIsReportedAsAloneAndNeverHandedOver) {
     auto local = std::make_shared<TextSuite::Shared>();
     QString warning;
     const auto client = clientOf(service, 1, local, warning);
-    ASSERT_TRUE(client);
-    for (const QString& path : {files.path(QStringLiteral("gone.ods")), folder,
-                                QStringLiteral("/dev/null")}) {
+    ASSERT_TRUE(client) << warning.toStdString();
+    for (const QString& path :
+         {files.path(QStringLiteral("gone.ods")), folder, QStringLiteral("/dev/null")}) {
         EXPECT_EQ(readWith(client->pool().at(0), path),
                   QStringList{QStringLiteral("failed 122: ") + checkFile(path).problem})
             << path.toStdString();
@@ -136,7 +137,7 @@ TEST(Service, ACancelledFileEndsItsSuiteCallAndAQueuedOneIsNeverBegun) {
     client.read(2, files.path(QStringLiteral("queued.ods")));
     ASSERT_TRUE(waitUntil([&] {
         std::lock_guard lock(service.shared->mutex);
-        return service.shared->reading.contains(QStringLiteral("stuck.ods"));
+        return service.shared->waiting.contains(QStringLiteral("stuck.ods"));
     }));
     client.cancel(2);
     client.cancel(1);
@@ -163,7 +164,7 @@ TEST(Service, AClientThatGoesAwayLeavesTheOthersServed) {
     leaving.read(1, files.path(QStringLiteral("stuck.ods")));
     ASSERT_TRUE(waitUntil([&] {
         std::lock_guard lock(service.shared->mutex);
-        return service.shared->reading.contains(QStringLiteral("stuck.ods"));
+        return service.shared->waiting.contains(QStringLiteral("stuck.ods"));
     }));
     staying.read(1, files.path(QStringLiteral("other.ods")));
     leaving.close();
@@ -183,13 +184,13 @@ TEST(Service, ServiceGoneMidFileTheRestIsReadHereWithoutRepeats) {
         QStringLiteral("broken.ods"),
         QStringLiteral("sheet One\ncells 5 a@x.example|b@x.example\ngate\ncells 7 c@x.example\n"
                        "sheet Two\ncells 2 d@x.example|note:e@x.example\n"));
-    const QString after = files.add(QStringLiteral("after.ods"),
-                                    QStringLiteral("sheet S\ncells 1 f@x.example\n"));
+    const QString after =
+        files.add(QStringLiteral("after.ods"), QStringLiteral("sheet S\ncells 1 f@x.example\n"));
     auto local = std::make_shared<TextSuite::Shared>();
     local->gateOpen = true;
     QString warning;
     const auto client = clientOf(*service, 1, local, warning);
-    ASSERT_TRUE(client);
+    ASSERT_TRUE(client) << warning.toStdString();
     TraceSink sink(true);
     std::thread stopper;
     sink.onCells = [&] {
@@ -260,7 +261,8 @@ TEST(ServiceIdentity, SettingsThatDifferAreNamed) {
     EXPECT_TRUE(service::differingSettings(service::readingSettings(), service::readingSettings())
                     .isEmpty());
     EXPECT_TRUE(service::readingSettings().contains(QStringLiteral("LoadTimeoutSeconds=")));
-    EXPECT_TRUE(service::programIdentity(QStringLiteral("x 1.0")).startsWith(QStringLiteral("x 1.0 build ")));
+    EXPECT_TRUE(service::programIdentity(QStringLiteral("x 1.0"))
+                    .startsWith(QStringLiteral("x 1.0 build ")));
 }
 
 }  // namespace
