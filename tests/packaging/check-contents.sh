@@ -2,8 +2,8 @@
 # What the package holds: the programs, each with its manual page (with the usual sections);
 # shell completions of tessaloom-extract for bash, zsh and fish; a menu entry that is valid
 # and names a program and an icon the package holds; icons of the sizes their folders say;
-# valid AppStream metainfo for that entry; the files that live beside the program; a
-# machine-readable copyright file.
+# valid AppStream metainfo for that entry; the service's systemd user units; the files that
+# live beside the program; a machine-readable copyright file.
 # Usage: check-contents.sh OUT SOURCE-DIR
 set -euo pipefail
 out=$1 src=$2
@@ -37,6 +37,18 @@ done
 bash -c 'source "$1" && complete -p tessaloom-extract' _ \
     "$root/usr/share/bash-completion/completions/tessaloom-extract" >/dev/null ||
     fail "the bash completion does not load"
+
+# systemd user units of the service, where systemd looks for a package's user units, starting
+# a program the package holds.
+units=$root/usr/lib/systemd/user
+[ -f "$units/tessaloom-extract.socket" ] && [ -f "$units/tessaloom-extract.service" ] ||
+    fail "usr/lib/systemd/user holds no tessaloom-extract.socket and .service"
+start=$(sed -n 's/^ExecStart=//p' "$units/tessaloom-extract.service")
+[ -x "$root/usr/bin/$(basename "${start%% *}")" ] && [ "${start#* }" = "--serve" ] ||
+    fail "ExecStart=$start does not start the package's tessaloom-extract --serve"
+grep -qx 'ListenStream=%t/tessaloom/extract.sock' "$units/tessaloom-extract.socket" ||
+    fail "the socket unit does not listen where the tool looks"
+[ -z "$(find "$root" -path '*/usr/local*' -print -quit)" ] || fail "the package puts files in /usr/local"
 
 # Menu entry.
 desktops=("$root"/usr/share/applications/*.desktop)
