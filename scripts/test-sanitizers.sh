@@ -3,7 +3,7 @@
 # folder of its own, and the tests that exercise it run there; any report fails the run.
 #   ASan + UBSan: every test but the window's (test programs of the core's folders).
 #   TSan: extraction (runs, pools, read-ahead), suite pool and spawner, watchdog, signals,
-#         the suite's environment, and the command-line tests.
+#         the suite's environment, the service, and the command-line tests.
 # Only the targets these tests need are built. Build folders: $ASAN_BUILD_DIR, $TSAN_BUILD_DIR
 # (default build-asan, build-tsan). SANITIZERS=asan or tsan runs one of the two.
 set -euo pipefail
@@ -72,7 +72,7 @@ tsan_setup() {
     fi
 }
 
-core_tests='^test_(common|extraction|sheets|filelist|results|cli)$'
+core_tests='^test_(common|extraction|sheets|filelist|results|service|cli)$'
 status=0
 started=$SECONDS
 for s in $which; do
@@ -81,7 +81,7 @@ for s in $which; do
             t0=$SECONDS
             configure "$asan" address,undefined
             cmake --build "$asan" -j"$(nproc)" --target tessaloom_resources test_common \
-                test_extraction test_sheets test_filelist test_results test_cli
+                test_extraction test_sheets test_filelist test_results test_service test_cli
             t1=$SECONDS
             # Not the window's signal test: the window is not built here.
             run_tests "$asan" env -- -L "$core_tests" \
@@ -94,9 +94,9 @@ for s in $which; do
             tsan_setup
             configure "$tsan" thread
             cmake --build "$tsan" -j"$(nproc)" --target tessaloom_resources test_extraction \
-                test_sheets test_cli
+                test_sheets test_service test_cli
             t1=$SECONDS
-            run_tests "$tsan" "${tsan_prefix[@]}" -- -L '^test_(extraction|cli)$' || status=1
+            run_tests "$tsan" "${tsan_prefix[@]}" -- -L '^test_(extraction|service|cli)$' || status=1
             run_tests "$tsan" "${tsan_prefix[@]}" -- -L '^test_sheets$' -R \
                 '^(RealPool|SuiteSpawner|Watchdog|ShortBoundAfter|SuiteGroups|SuiteEnvironment)\.' ||
                 status=1
