@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -70,13 +70,15 @@ TEST(Protocol, FramesArriveWholeInOrderWithTheirDescriptors) {
             if (k == 100) {
                 w.bytes(QByteArray(5 << 20, 'z'));
             }
-            ASSERT_TRUE(sendFrame(pair[0], FrameType::Cells, w.data(), k % 3 == 0 ? files[k / 3] : -1));
+            ASSERT_TRUE(
+                sendFrame(pair[0], FrameType::Cells, w.data(), k % 3 == 0 ? files[k / 3] : -1));
         }
     });
     FrameReceiver receiver(pair[1]);
     for (int k = 0; k < kFrames; ++k) {
         Frame frame;
-        ASSERT_EQ(receiver.next(frame, std::chrono::milliseconds(-1)), FrameReceiver::Result::Frame);
+        ASSERT_EQ(receiver.next(frame, std::chrono::milliseconds(-1)),
+                  FrameReceiver::Result::Frame);
         PayloadReader in(frame.payload);
         EXPECT_EQ(in.u32(), static_cast<uint32_t>(k));
         if (k == 100) {
