@@ -152,10 +152,12 @@ pod_args() {
     python3 - "$@" << 'PY'
 import sys, yaml
 job_file, index, data, image, work = sys.argv[1:6]
-job = yaml.safe_load(open(job_file))
-spec = job["spec"]
-assert spec["completionMode"] == "Indexed", "not an indexed job"
-pod = spec["template"]["spec"]
+# The mapping below `parent` that holds `key` (a job's body holds its pod template; the
+# template's body holds the containers).
+holding = lambda parent, key: next(v for v in parent.values() if isinstance(v, dict) and key in v)
+job = holding(yaml.safe_load(open(job_file)), "template")
+assert job["completionMode"] == "Indexed", "not an indexed job"
+pod = holding(job["template"], "containers")
 (c,) = pod["containers"]
 psc = pod.get("securityContext", {})
 csc = c.get("securityContext", {})
@@ -199,7 +201,9 @@ PY
 # The volume as fsGroup leaves it: group 10001, writable by the group, new files in it too.
 chgrp -R 10001 data && chmod -R g+rwX data && find data -type d -exec chmod g+s {} +
 entries=$(tr -cd '\0' < data/files.lst | wc -c)
-completions=$(python3 -c 'import sys, yaml; print(yaml.safe_load(open(sys.argv[1]))["spec"]["completions"])' job.yaml)
+completions=$(python3 -c 'import sys, yaml
+print(next(v["completions"] for v in yaml.safe_load(open(sys.argv[1])).values()
+           if isinstance(v, dict) and "completions" in v))' job.yaml)
 for index in $(seq 0 $((completions - 1))); do
     mapfile -d '' args < <(pod_args job.yaml "$index" "$k8s/data" "$IMAGE" "$WORK") ||
         fail "the README's job cannot be run here"

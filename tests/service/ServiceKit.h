@@ -21,7 +21,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -297,10 +296,6 @@ public:
             done_ = true;
         });
         waitUntil([this] { return QFile::exists(socketPath()) || ended(); });
-        if (ended()) {
-            std::fprintf(stderr, "the service ended at start: %s\n",
-                         qPrintable(said().join(QLatin1Char('\n'))));
-        }
     }
     ~ServiceUnderTest() { stop(); }
     ServiceUnderTest(const ServiceUnderTest&) = delete;
