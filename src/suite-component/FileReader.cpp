@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace tsl::reader {
 
@@ -45,7 +46,10 @@ Any sequenceOf(const std::vector<T>& items) {
 }  // namespace
 
 FileReader::FileReader(Reference<css::uno::XComponentContext> context)
-    : context_(context), loader_(context), interaction_(new uno::ReadingInteraction) {}
+    : context_(context),
+      loader_(context),
+      interaction_(new uno::ReadingInteraction),
+      betweenFiles_(context) {}
 
 FileReader::~FileReader() {
     close();
@@ -99,7 +103,7 @@ bool FileReader::open() {
     if (!loader_.makesSpreadsheet(filter_)) {
         return false;
     }
-    model_ = loader_.load(url_, filter_, handler(), import.options);
+    model_ = loader_.load(url_, filter_, handler(), import.options, betweenFiles_.takeFreshModel());
     step_ = 124;
     Reference<css::sheet::XSpreadsheetDocument> document(model_, UNO_QUERY);
     if (!document.is()) {
@@ -128,7 +132,10 @@ Sequence<Any> FileReader::next() {
         return failed(OUString::createFromAscii(e.what()));
     }
     step_ = 156;
+    // Closed while the answer goes back: nothing of it is read any more.
+    Reference<css::lang::XComponent> done = std::exchange(model_, {});
     close();
+    betweenFiles_.afterFile(std::move(done));
     OUString partly = interaction_->partialReadDescription();
     if (partly.isEmpty()) {
         partly = uno::damagedPartProblem(context_, url_, filter_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BetweenFiles.h"
 #include "sheets/workbook/BlockSizer.h"
 #include "sheets/workbook/DeepContent.h"
 #include "sheets/workbook/DisplayedText.h"
@@ -55,6 +56,7 @@ private:
     ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;
     uno::ModelLoader loader_;
     ::rtl::Reference<uno::ReadingInteraction> interaction_;
+    BetweenFiles betweenFiles_;
 
     // The file being read.
     ::rtl::OUString url_;

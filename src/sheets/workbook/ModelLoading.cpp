@@ -151,18 +151,31 @@ ModelLoader::Import ModelLoader::importFor(const OUString& url, const OUString& 
     return {detected, OUString()};
 }
 
-Reference<css::lang::XComponent> ModelLoader::load(
-    const OUString& url, const OUString& filter,
-    const Reference<css::task::XInteractionHandler>& handler, const OUString& options) {
-    Reference<css::frame::XLoadable> model(context_->getServiceManager()->createInstanceWithContext(
-                                               "com.sun.star.sheet.SpreadsheetDocument", context_),
+Reference<css::frame::XLoadable> newSpreadsheetModel(
+    const Reference<css::uno::XComponentContext>& context) {
+    Reference<css::frame::XLoadable> model(context->getServiceManager()->createInstanceWithContext(
+                                               "com.sun.star.sheet.SpreadsheetDocument", context),
                                            UNO_QUERY_THROW);
-    Reference<css::lang::XComponent> component(model, UNO_QUERY_THROW);
     try {
         // No optimal row heights: they change no cell's text, and the import of web pages,
         // text tables and workbooks without stored heights spends most of its time on them.
         Reference<css::beans::XPropertySet>(model, UNO_QUERY_THROW)
             ->setPropertyValue("IsAdjustHeightEnabled", css::uno::Any(false));
+    } catch (...) {
+        closeModel(Reference<css::lang::XComponent>(model, UNO_QUERY));
+        throw;
+    }
+    return model;
+}
+
+Reference<css::lang::XComponent> ModelLoader::load(
+    const OUString& url, const OUString& filter,
+    const Reference<css::task::XInteractionHandler>& handler, const OUString& options,
+    Reference<css::frame::XLoadable> fresh) {
+    const Reference<css::frame::XLoadable> model =
+        fresh.is() ? std::move(fresh) : newSpreadsheetModel(context_);
+    Reference<css::lang::XComponent> component(model, UNO_QUERY_THROW);
+    try {
         model->load(modelLoadProperties(url, filter, handler, options));
     } catch (...) {
         closeModel(component);

@@ -2,6 +2,7 @@
 
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/document/XTypeDetection.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
@@ -36,11 +37,14 @@ public:
     };
     Import importFor(const ::rtl::OUString& url, const ::rtl::OUString& detected);
     // The loaded model, read-only, macros and link updates off. Throws what the suite throws.
+    // Loaded into fresh (from newSpreadsheetModel, never loaded) when given, else into a
+    // model made here.
     ::com::sun::star::uno::Reference<::com::sun::star::lang::XComponent> load(
         const ::rtl::OUString& url, const ::rtl::OUString& filter,
         const ::com::sun::star::uno::Reference<::com::sun::star::task::XInteractionHandler>&
             handler,
-        const ::rtl::OUString& options = ::rtl::OUString());
+        const ::rtl::OUString& options = ::rtl::OUString(),
+        ::com::sun::star::uno::Reference<::com::sun::star::frame::XLoadable> fresh = {});
 
 private:
     ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;
@@ -48,6 +52,11 @@ private:
     ::com::sun::star::uno::Reference<::com::sun::star::container::XNameAccess> filters_;
     std::map<::rtl::OUString, bool> spreadsheetFilters_;
 };
+
+// An empty spreadsheet model, set up for load(): making one is a tenth of a small file's
+// reading, so a reader can make the next file's while nothing waits for it.
+::com::sun::star::uno::Reference<::com::sun::star::frame::XLoadable> newSpreadsheetModel(
+    const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context);
 
 // Discards a loaded model unsaved; quiet when it is already gone.
 void closeModel(
