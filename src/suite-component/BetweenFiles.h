@@ -9,8 +9,9 @@
 namespace tsl::reader {
 
 // What a file leaves to do once its answer is on the way back: closing its model, and making
-// the empty model the next file loads into. Together a fifth of a small file's time in the
-// suite, done on a thread of its own while the caller takes the answer and sends the next file.
+// the empty model the next file loads into. Together about a tenth of a small file's time in
+// the suite, done on a thread of its own while the caller takes the answer and sends the next
+// file.
 class BetweenFiles {
 public:
     explicit BetweenFiles(

@@ -53,8 +53,8 @@ private:
     std::map<::rtl::OUString, bool> spreadsheetFilters_;
 };
 
-// An empty spreadsheet model, set up for load(): making one is a tenth of a small file's
-// reading, so a reader can make the next file's while nothing waits for it.
+// An empty spreadsheet model, set up for load(): making one costs about as much as closing
+// one, so a reader can make the next file's while nothing waits for it.
 ::com::sun::star::uno::Reference<::com::sun::star::frame::XLoadable> newSpreadsheetModel(
     const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context);
 
