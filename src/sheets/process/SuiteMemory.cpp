@@ -9,8 +9,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -143,13 +145,33 @@ int64_t cgroupMemoryLimitBytes(const QString& procSelf, const QString& mountRoot
     return lowest;
 }
 
-int64_t availableMemoryMB() {
+namespace {
+
+int64_t measureAvailableMemoryMB() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     const int64_t machineMB =
         pages > 0 && pageSize > 0 ? (static_cast<int64_t>(pages) * pageSize) >> 20 : 8192;
     const int64_t groupMB = cgroupMemoryLimitBytes() >> 20;
     return groupMB > 0 ? std::min(machineMB, groupMB) : machineMB;
+}
+
+}  // namespace
+
+int64_t availableMemoryMB() {
+    // Asked before every file, and finding it reads the mount table and a file for each level
+    // of control groups: a change to the bound is seen within a second, which is soon enough.
+    constexpr auto kKeepFor = std::chrono::seconds(1);
+    static std::mutex mutex;
+    static int64_t kept = 0;
+    static std::chrono::steady_clock::time_point measured;
+    const std::lock_guard lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (kept == 0 || now - measured > kKeepFor) {
+        kept = measureAvailableMemoryMB();
+        measured = now;
+    }
+    return kept;
 }
 
 int64_t suiteMemoryLimitMB(int suites) {
