@@ -11,7 +11,7 @@
 #include "service/ServiceClient.h"
 #include "service/ServicePlace.h"
 #include "sheets/IsInstalled.h"
-#include "sheets/bridge/SuiteFactory.h"
+#include "sheets/SuiteModule.h"
 
 #include <QFile>
 
@@ -58,7 +58,7 @@ std::unique_ptr<service::ServiceClient> connectToService(int suites, Interruptio
     setup.socketPath = service::serviceSocketPath();
     setup.identity = serviceIdentity();
     setup.suites = suites;
-    setup.makeLocalSuite = [] { return createOfficeSuite(); };
+    setup.makeLocalSuite = [] { return createModuleSuite(); };
     setup.stop = &interruption.flag();
     QString warning;
     auto client = service::ServiceClient::connect(setup, warning);
@@ -128,7 +128,7 @@ int extract(const QStringList& files, const CliOptions& options, Output& output,
     }
     std::unique_ptr<SuitePool> ownSuites;
     if (!service) {
-        ownSuites = createSuitePool(count);
+        ownSuites = createModuleSuitePool(count);
         if (!interruption.requested()) {
             interruption.setSuiteStarting(true);
             const QString problem = officeSuitesStartupProblem(*ownSuites);

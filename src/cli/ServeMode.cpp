@@ -7,7 +7,7 @@
 #include "service/ServiceIdentity.h"
 #include "service/ServicePlace.h"
 #include "service/ServiceServer.h"
-#include "sheets/bridge/SuiteFactory.h"
+#include "sheets/SuiteModule.h"
 
 namespace tsl::cli {
 
@@ -19,7 +19,7 @@ int runServeMode(Interruption& interruption) {
     service::ServeSetup setup;
     setup.socketPath = service::serviceSocketPath();
     setup.identity = serviceIdentity();
-    setup.makePool = [] { return createSuitePool(suiteCountSetting()); };
+    setup.makePool = [] { return createModuleSuitePool(suiteCountSetting()); };
     setup.idle = settings::readSeconds(QString::fromLatin1(settings::kServiceIdleSeconds),
                                        settings::kServiceIdleDefault);
     setup.stop = &interruption.flag();

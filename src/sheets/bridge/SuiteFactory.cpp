@@ -1,5 +1,7 @@
 #include "sheets/bridge/SuiteFactory.h"
 
+#include "sheets/SuiteModule.h"
+
 #include <algorithm>
 
 #ifdef TESSALOOM_HAVE_UNO
@@ -38,3 +40,8 @@ std::unique_ptr<SuitePool> createSuitePool(int count) {
 }
 
 }  // namespace tsl
+
+// What a program that loads this room at run time finds (createModuleSuite()).
+extern "C" __attribute__((visibility("default"))) tsl::SuiteMaker tessaloom_suite_maker_v1() {
+    return &tsl::createOfficeSuite;
+}
