@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 // More files than this queued by one client means it is not one of ours.
 constexpr size_t kMostRequests = 4096;
 constexpr std::chrono::milliseconds kTick{100};
+constexpr std::chrono::seconds kTrimAfter{1};
 
 // A file's name as a client may hand it: one name, no folder.
 bool acceptableName(const QByteArray& name) {
@@ -171,6 +173,7 @@ private:
     std::vector<std::unique_ptr<Worker>> workers_;
     int busy_ = 0;
     Clock::time_point lastActive_ = Clock::now();
+    Clock::time_point trimmedAt_ = Clock::now();
 };
 
 void StreamingSink::send(FrameType type, const QByteArray& payload) {
@@ -579,11 +582,22 @@ ServeEnd Server::run() {
         }
         bool failed = false;
         bool idle = false;
+        bool trim = false;
         {
             std::lock_guard lock(mutex_);
             failed = warmth_ == Warmth::Failed;
-            idle = warmth_ == Warmth::Ready && connections_.empty() && busy_ == 0 &&
-                   Clock::now() - lastActive_ >= setup_.idle;
+            const bool quiet = connections_.empty() && busy_ == 0;
+            const auto now = Clock::now();
+            idle = warmth_ == Warmth::Ready && quiet && now - lastActive_ >= setup_.idle;
+            // What big files left in our heap goes back once nobody has called for a moment,
+            // not kept for as long as we wait.
+            trim = quiet && lastActive_ > trimmedAt_ && now - lastActive_ >= kTrimAfter;
+            if (trim) {
+                trimmedAt_ = now;
+            }
+        }
+        if (trim) {
+            ::malloc_trim(0);
         }
         if (failed) {
             // Those waiting are told why before we go.
