@@ -5,8 +5,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-
 #include <dlfcn.h>
 
 namespace tsl {
@@ -68,11 +66,7 @@ std::unique_ptr<OfficeSuite> createModuleSuite() {
 }
 
 std::unique_ptr<SuitePool> createModuleSuitePool(int count) {
-    std::vector<std::unique_ptr<OfficeSuite>> suites;
-    for (int k = 0; k < std::max(count, 1); ++k) {
-        suites.push_back(createModuleSuite());
-    }
-    return std::make_unique<SuitePool>(std::move(suites));
+    return poolOf(count, &createModuleSuite);
 }
 
 }  // namespace tsl

@@ -26,6 +26,14 @@ SuitePool::SuitePool(std::vector<std::unique_ptr<OfficeSuite>> suites) : owned_(
     }
 }
 
+std::unique_ptr<SuitePool> poolOf(int count, std::unique_ptr<OfficeSuite> (*make)()) {
+    std::vector<std::unique_ptr<OfficeSuite>> suites;
+    for (int k = 0; k < std::max(count, 1); ++k) {
+        suites.push_back(make());
+    }
+    return std::make_unique<SuitePool>(std::move(suites));
+}
+
 SuitePool::~SuitePool() {
     for (const auto& s : owned_) {
         try {

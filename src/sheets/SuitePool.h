@@ -43,4 +43,7 @@ private:
     std::vector<OfficeSuite*> suites_;
 };
 
+// A pool of `count` suites (at least one) that make() makes, none started yet.
+std::unique_ptr<SuitePool> poolOf(int count, std::unique_ptr<OfficeSuite> (*make)());
+
 }  // namespace tsl

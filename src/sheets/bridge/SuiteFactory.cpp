@@ -2,8 +2,6 @@
 
 #include "sheets/SuiteModule.h"
 
-#include <algorithm>
-
 #ifdef TESSALOOM_HAVE_UNO
 #include "sheets/bridge/UnoSuite.h"
 #endif
@@ -32,11 +30,7 @@ std::unique_ptr<OfficeSuite> createOfficeSuite() {
 }
 
 std::unique_ptr<SuitePool> createSuitePool(int count) {
-    std::vector<std::unique_ptr<OfficeSuite>> suites;
-    for (int k = 0; k < std::max(count, 1); ++k) {
-        suites.push_back(createOfficeSuite());
-    }
-    return std::make_unique<SuitePool>(std::move(suites));
+    return poolOf(count, &createOfficeSuite);
 }
 
 }  // namespace tsl
