@@ -4,7 +4,6 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -37,42 +36,16 @@ std::unique_ptr<QSettings> open() {
     return s;
 }
 
-// Reads that come close together share one store object: making one finds and checks four
-// files, and a call of the tool reads some twenty settings as it starts. Made again for a read
-// more than kReuseFor after it was made, so a change another process saves is seen as before.
-constexpr auto kReuseFor = std::chrono::milliseconds(500);
-
-struct HeldStore {
-    std::unique_ptr<QSettings> store;
-    std::chrono::steady_clock::time_point made;
-};
-
-// Never destroyed: Qt's own cache of the file may be gone by the time static objects are.
-HeldStore& held() {
-    static auto* h = new HeldStore;
-    return *h;
-}
-
-QSettings& forReading() {
-    HeldStore& h = held();
-    const auto now = std::chrono::steady_clock::now();
-    if (!h.store || now - h.made > kReuseFor) {
-        h.store = open();
-        h.made = now;
-    }
-    return *h.store;
-}
-
 }  // namespace
 
 QString read(const QString& key, const QString& defaultValue) {
     const std::lock_guard lock(settingsMutex());
-    return forReading().value(key, defaultValue).toString();
+    auto s = open();
+    return s->value(key, defaultValue).toString();
 }
 
 void write(const QString& key, const QString& value) {
     const std::lock_guard lock(settingsMutex());
-    held().store.reset();
     auto s = open();
     s->setValue(key, value);
     s->sync();
@@ -107,8 +80,6 @@ int64_t readPositive(const QString& key, int64_t defaultValue, int64_t minimum, 
 }
 
 void useFile(const QString& iniPath) {
-    const std::lock_guard lock(settingsMutex());
-    held().store.reset();
     overridePath() = iniPath;
 }
 

@@ -3,13 +3,10 @@
 #include "common/Settings.h"
 #include "support/TempSettings.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -75,23 +72,6 @@ TEST(PositiveSetting, NumbersOutsideTheRangeAreTakenAsItsNearerEnd) {
         tsl::settings::write(key, QString::fromLatin1(c.stored));
         EXPECT_EQ(tsl::settings::readPositive(key, 4096, 256, 65536), c.expected) << c.stored;
     }
-}
-
-// Reads close together share one store; what is saved meanwhile is still seen: at once when
-// saved through the store, and on a later read when another program changed the file.
-TEST(SettingsStore, SeesWhatIsSavedThroughItAtOnceAndByOthersOnALaterRead) {
-    tsl::test::TempSettings settings;
-    const QString key = QStringLiteral("Suites");
-    EXPECT_EQ(tsl::settings::read(key, QStringLiteral("none")), QStringLiteral("none"));
-    tsl::settings::write(key, QStringLiteral("3"));
-    EXPECT_EQ(tsl::settings::read(key), QStringLiteral("3"));
-
-    QFile ini(settings.path());
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[Tessaloom]\nSuites=12\n");
-    ini.close();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(tsl::settings::read(key), QStringLiteral("12"));
 }
 
 }  // namespace
