@@ -11,7 +11,7 @@ build=${BUILD_DIR:-$here/build-package}
 out=${PACKAGE_DIR:-$build/package}
 bash "$here/scripts/install-deps.sh" --package
 # Debian's hardening: stack protector, fortified functions, read-only relocations bound at
-# start. CMake does not read CPPFLAGS, so the preprocessor's go with the compiler's.
+# start. Its optimisation and debug levels are the package's, not the build folder's. CMake does not read CPPFLAGS, so the preprocessor's go with the compiler's.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cxxflags=$(dpkg-buildflags --get CXXFLAGS)
@@ -20,6 +20,7 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 BUILD_DIR=$build bash "$here/scripts/build.sh" \
     -DTESSALOOM_BUILD_TESTS=OFF -DTESSALOOM_BUILD_BENCH=OFF -DTESSALOOM_BUILD_FUZZ=OFF \
     "-DCMAKE_CXX_FLAGS=$cppflags $cxxflags" "-DCMAKE_C_FLAGS=$cppflags $cflags" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-DNDEBUG -DCMAKE_C_FLAGS_RELWITHDEBINFO=-DNDEBUG \
     "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags" \
     "-DCMAKE_MODULE_LINKER_FLAGS=$ldflags"
 rm -rf "$out"

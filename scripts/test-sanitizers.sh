@@ -16,9 +16,13 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# -O1 and line tables, as the sanitizers' own documentation suggests: reports keep their
+# file and line, and the compiler takes half the time it takes at -O2 -g.
 configure() {  # folder sanitizers
     mkdir -p "$1"
     cmake -S "$here" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DTESSALOOM_SANITIZE="$2" -DTESSALOOM_BUILD_BENCH=OFF -DTESSALOOM_BUILD_FUZZ=OFF \
         >"$1/configure.log" 2>&1 || { cat "$1/configure.log" >&2; return 1; }
 }
@@ -40,15 +44,35 @@ run_tests() {  # folder prefix-command... -- ctest arguments...
     local status=0
     "${prefix[@]}" ctest --test-dir "$build" --output-on-failure -j2 --timeout 900 "$@" ||
         status=$?
-    if [ -n "$(ls -A "$reports")" ]; then
-        for f in "$reports"/*; do
-            echo "== $f" >&2
-            cat "$f" >&2
-        done
+    local found=0
+    for f in "$reports"/*; do
+        [ -e "$f" ] || continue
+        if tracer_crash_only "$f"; then
+            echo "== $f: LeakSanitizer's own tracer crashed (no finding; see tracer_crash_only)" >&2
+            continue
+        fi
+        echo "== $f" >&2
+        cat "$f" >&2
+        found=1
+    done
+    if [ $found = 1 ]; then
         echo "Sanitizer reports were written (above)." >&2
         status=1
     fi
     return $status
+}
+
+# At exit LeakSanitizer stops every thread from a tracer of its own and scans their memory.
+# In a process that has loaded LibreOffice's libraries at run time, that scan now and then
+# reads an address near zero on a busy machine ("Tracer caught signal 11", in its
+# ScanRangeForPointers; about one tool run in several hundred): the process ends with the
+# sanitizers' status, but nothing was found in it. Such a report alone is set aside, and an
+# ASan test that fails is run a second time, so a leak check that could not finish is made
+# again; any other report still fails the run.
+tracer_crash_only() {  # report
+    grep -q '^Tracer caught signal' "$1" &&
+        ! grep -v -E '^Tracer caught signal|LeakSanitizer has encountered a fatal error|==HINT: ' \
+            "$1" | grep -q .
 }
 
 # ThreadSanitizer needs the program and its libraries below its shadow memory; with more
@@ -84,7 +108,7 @@ for s in $which; do
                 test_extraction test_sheets test_filelist test_results test_service test_cli
             t1=$SECONDS
             # Not the window's signal test: the window is not built here.
-            run_tests "$asan" env -- -L "$core_tests" \
+            run_tests "$asan" env -- -L "$core_tests" --repeat until-pass:2 \
                 -E '^(Signals/SignalLeftovers|SignalLeftoversPrivateFolder)\.' ||
                 status=1
             echo "ASan+UBSan: build $((t1 - t0)) s, tests $((SECONDS - t1)) s"
