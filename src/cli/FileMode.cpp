@@ -13,6 +13,7 @@
 #include "sheets/IsInstalled.h"
 #include "sheets/SuiteModule.h"
 
+#include <QDebug>
 #include <QFile>
 
 #include <algorithm>
@@ -64,6 +65,10 @@ std::unique_ptr<service::ServiceClient> connectToService(int suites, Interruptio
     auto client = service::ServiceClient::connect(setup, warning);
     if (!warning.isEmpty()) {
         complain(warning);
+    }
+    if (client && !client->notice().isEmpty()) {
+        // Said as a run alone says it on starting its suites.
+        qWarning().noquote() << client->notice();
     }
     return client;
 }

@@ -8,6 +8,7 @@
 #include "service/ServicePlace.h"
 #include "service/ServiceServer.h"
 #include "sheets/SuiteModule.h"
+#include "sheets/process/OwnFolder.h"
 
 namespace tsl::cli {
 
@@ -25,6 +26,7 @@ int runServeMode(Interruption& interruption) {
     setup.stop = &interruption.flag();
     setup.wakeFd = interruption.wakeFd();
     setup.say = [](const QString& text) { complain(text); };
+    setup.startNotice = &tsl::runFolderNotice;
     switch (service::serve(setup)) {
         case service::ServeEnd::Idle:
         case service::ServeEnd::Stopped:

@@ -412,9 +412,11 @@ private:
     std::atomic<bool> aborted_ = false;
 };
 
-// Says hello and waits for the service's answer. Empty when it is ready; else the warning
-// (empty too when we were stopped: stopped is set).
-QString greet(int fd, FrameReceiver& receiver, const ClientSetup& setup, bool& stopped) {
+// Says hello and waits for the service's answer. Empty when it is ready (notice: what the
+// service said on starting its suites); else the warning (empty too when we were stopped:
+// stopped is set).
+QString greet(int fd, FrameReceiver& receiver, const ClientSetup& setup, bool& stopped,
+              QString& notice) {
     stopped = false;
     PayloadWriter hello;
     hello.u32(kMagic)
@@ -458,6 +460,7 @@ QString greet(int fd, FrameReceiver& receiver, const ClientSetup& setup, bool& s
         }
         switch (status) {
             case WelcomeStatus::Ready:
+                notice = detail;
                 return QString();
             case WelcomeStatus::OtherVersion:
                 return QStringLiteral("the service is another version (%1, this is %2)")
@@ -495,7 +498,8 @@ std::unique_ptr<ServiceClient> ServiceClient::connect(const ClientSetup& setup, 
     }
     auto receiver = std::make_unique<FrameReceiver>(reached.fd);
     bool stopped = false;
-    const QString problem = greet(reached.fd, *receiver, setup, stopped);
+    QString notice;
+    const QString problem = greet(reached.fd, *receiver, setup, stopped, notice);
     if (stopped || !problem.isEmpty()) {
         receiver.reset();
         ::close(reached.fd);
@@ -505,6 +509,7 @@ std::unique_ptr<ServiceClient> ServiceClient::connect(const ClientSetup& setup, 
         return nullptr;
     }
     std::unique_ptr<ServiceClient> client(new ServiceClient);
+    client->notice_ = notice;
     client->connection_ = std::make_shared<ServiceConnection>(reached.fd, std::move(receiver));
     std::vector<std::unique_ptr<OfficeSuite>> suites;
     for (int k = 0; k < std::max(setup.suites, 1); ++k) {

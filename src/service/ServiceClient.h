@@ -39,6 +39,9 @@ public:
     ServiceClient& operator=(const ServiceClient&) = delete;
 
     SuitePool& pool() { return *pool_; }
+    // What the service said on starting its suites that a run alone would say on starting
+    // its own (one line, or empty).
+    const QString& notice() const { return notice_; }
     // Once, when the service went away during the run: what to say about it. Any thread.
     QString takeWarning();
 
@@ -47,6 +50,7 @@ private:
 
     std::shared_ptr<ServiceConnection> connection_;
     std::unique_ptr<SuitePool> pool_;
+    QString notice_;
 };
 
 }  // namespace tsl::service

@@ -26,7 +26,7 @@ enum class FrameType : uint8_t {
     Ack,        // id, bytes of the request's frames handed on
     Cancel,     // id
     // service -> client
-    Welcome,  // status, suites, identity, detail
+    Welcome,  // status, suites, identity, detail (why not; when ready, the start notice)
     Sheet,    // id, index, name
     Cells,    // id, cell count, texts with their places
     Done,     // id

@@ -282,6 +282,9 @@ bool Server::greet(Connection& connection, FrameReceiver& receiver) {
                 return false;
             } else {
                 suites = pool_->size();
+                if (setup_.startNotice) {
+                    detail = setup_.startNotice();
+                }
             }
         }
     }

@@ -30,6 +30,9 @@ struct ServeSetup {
     std::chrono::milliseconds cancelGrace{300};
     // One line for standard error.
     std::function<void(const QString&)> say;
+    // What starting the suites said that a run alone would say too (one line, or empty):
+    // each client says it again.
+    std::function<QString()> startNotice;
 };
 
 enum class ServeEnd {

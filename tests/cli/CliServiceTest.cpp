@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,32 @@ TEST(CliService, AServiceOfOtherSettingsIsNotUsedAndSaidSoOnce) {
     EXPECT_EQ(r.out, alone.out);
     EXPECT_EQ(r.err.count('\n'), alone.err.count('\n') + 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("TZ")) << r.err.toStdString();
+}
+
+// Where the cache folder cannot be used, the service keeps its suites' profiles in a private
+// folder, and a run through it says so in the line a run alone says, apart from the folder.
+TEST(CliService, ACacheFolderThatCannotBeUsedIsNamedAsARunAloneNamesIt) {
+    ServiceHome home;
+    QTemporaryFile notAFolder;
+    ASSERT_TRUE(notAFolder.open());
+    QProcessEnvironment env = home.env();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), notAFolder.fileName());
+    home.start(env);
+    const QStringList files = {fixture("small.ods"), fixture("cut-off.xlsx")};
+    const Outcome alone = runTool(QStringList{QStringLiteral("--no-service")} + files, {}, env);
+    bool ownSuite = false;
+    const Outcome through = runWatching(files, env, ownSuite);
+    EXPECT_FALSE(ownSuite);
+    EXPECT_EQ(through.exitCode, alone.exitCode);
+    EXPECT_EQ(through.out, alone.out);
+    const QRegularExpression folder(QStringLiteral("tessaloom-run-\\w{6}"));
+    const QString aloneErr = QString::fromUtf8(alone.err).replace(folder, QStringLiteral("*"));
+    EXPECT_TRUE(aloneErr.startsWith(
+        QStringLiteral("tessaloom-extract: the cache folder %1/Brovantis/Tessaloom is not used")
+            .arg(notAFolder.fileName())))
+        << aloneErr.toStdString();
+    EXPECT_EQ(QString::fromUtf8(through.err).replace(folder, QStringLiteral("*")).toStdString(),
+              aloneErr.toStdString());
 }
 
 // Another user's socket at the name (here: a plain file that is no socket of ours) is never

@@ -407,6 +407,8 @@ int runFd = -1;
 int runLockFd = -1;
 char runName[NAME_MAX + 1] = {};
 QString runPath;
+// The warning line said when runPath was made.
+QString runNotice;
 
 void atProgramEnd() {
     // Suites write into their profiles until they are gone.
@@ -503,11 +505,12 @@ QString makeRunFolder(const Problem& why) {
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(atProgramEnd); });
     runState.store(kMade);
-    qWarning().noquote() << QStringLiteral(
-                                "%1: the cache folder %2 is not used: %3; LibreOffice's profile "
-                                "is kept in %4 for this run only")
-                                .arg(programName(), printableFileName(usualSuiteCacheFolder()),
-                                     why.sentence(), printableFileName(runPath));
+    runNotice = QStringLiteral(
+                    "%1: the cache folder %2 is not used: %3; LibreOffice's profile is kept "
+                    "in %4 for this run only")
+                    .arg(programName(), printableFileName(usualSuiteCacheFolder()), why.sentence(),
+                         printableFileName(runPath));
+    qWarning().noquote() << runNotice;
     return runPath;
 }
 
@@ -582,6 +585,11 @@ bool removeOwnFolder(const QString& folder) {
 QString runFolder() {
     std::lock_guard lock(runMutex);
     return runState.load() == kMade ? runPath : QString();
+}
+
+QString runFolderNotice() {
+    std::lock_guard lock(runMutex);
+    return runState.load() == kMade ? runNotice : QString();
 }
 
 void removeRunFolderNow() noexcept {

@@ -33,6 +33,8 @@ bool removeOwnFolder(const QString& folder);
 
 // This run's private folder, empty when there is none.
 QString runFolder();
+// The warning line said when that folder was made, empty when there is none.
+QString runFolderNotice();
 // Removes this run's private folder, if any. Async-signal-safe: a terminating signal's
 // handler calls it once the suites are killed; it also runs when the program exits.
 void removeRunFolderNow() noexcept;
