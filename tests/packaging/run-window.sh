@@ -15,6 +15,7 @@ out=$1 closer=$2 shots=$3
 root=$out/root
 fail() { echo "$*" >&2; exit 1; }
 . "$(dirname "$0")/../support/wait.sh"
+wait_for_display || exit 1
 mkdir -p "$shots"
 work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache

@@ -27,6 +27,17 @@ wait_until() {
 
 # For the scripts that drive a window under a real X server:
 
+# wait_for_display: waits until the X server xvfb-run started for us takes a client. It has
+# said it is ready by then, but twice on a loaded machine a window started at once could not
+# open the display; should it never answer, what there is of X servers is said.
+wait_for_display() {
+    if wait_until xprop -root -len 0 _NET_SUPPORTED >/dev/null 2>&1; then
+        return 0
+    fi
+    echo "the X server on $DISPLAY never took a client (X servers: $(pgrep -a Xvfb | tr '\n' ';'))" >&2
+    return 1
+}
+
 # first_window NAME-PATTERN: prints the id of a shown window of that name; fails if none is.
 first_window() {
     local ids

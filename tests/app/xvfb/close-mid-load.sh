@@ -12,6 +12,7 @@ shift
 bin=$1 closer=$2 rows=${3:-1000000}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../support/wait.sh"
+wait_for_display || exit 1
 work=$(mktemp -d)
 export QT_QPA_PLATFORM=xcb
 

@@ -15,6 +15,7 @@ out=$outdir/window-empty.png
 mkdir -p "$outdir"
 export QT_QPA_PLATFORM=xcb
 . "$(dirname "$0")/../../support/wait.sh"
+wait_for_display || exit 1
 
 "$bin/tessaloom" &
 pid=$!

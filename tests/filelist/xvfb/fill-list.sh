@@ -11,6 +11,8 @@ if [ "${1:-}" != --inside ]; then
 fi
 shift
 bin=$1 source=$2 closer=$3 outdir=$4
+. "$(dirname "$0")/../../support/wait.sh"
+wait_for_display || exit 1
 mkdir -p "$outdir"
 work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/home/run
