@@ -16,13 +16,14 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# -O1 and line tables, as the sanitizers' own documentation suggests: reports keep their
-# file and line, and the compiler takes half the time it takes at -O2 -g.
+# Full debug information here: the suppressions name LibreOffice's header functions that are
+# inlined into our code, and a sanitizer sees inlined frames only with it (with line tables
+# alone, TSan reported the suite's type registry as races of ours).
 configure() {  # folder sanitizers
     mkdir -p "$1"
     cmake -S "$here" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \
         -DTESSALOOM_SANITIZE="$2" -DTESSALOOM_BUILD_BENCH=OFF -DTESSALOOM_BUILD_FUZZ=OFF \
         >"$1/configure.log" 2>&1 || { cat "$1/configure.log" >&2; return 1; }
 }
