@@ -11,7 +11,8 @@ build=${BUILD_DIR:-$here/build-package}
 out=${PACKAGE_DIR:-$build/package}
 bash "$here/scripts/install-deps.sh" --package
 # Debian's hardening: stack protector, fortified functions, read-only relocations bound at
-# start. Its optimisation and debug levels are the package's, not the build folder's. CMake does not read CPPFLAGS, so the preprocessor's go with the compiler's.
+# start; its optimisation and debug levels are the package's, not the build folder's. CMake
+# does not read CPPFLAGS, so the preprocessor's go with the compiler's.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cxxflags=$(dpkg-buildflags --get CXXFLAGS)
